@@ -1,0 +1,138 @@
+#pragma once
+
+#include "harpwell/track_node.h"
+#include "harpwell/track_paths.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harpwell {
+
+// What a view is told about every change of the list, so that it can follow it (a Qt item model
+// maps these one to one onto its begin/end calls). Rows are indexes among the children of
+// `parent`, nullptr standing for the top level. Every "about to" call is followed by its matching
+// call once the change is made; nothing else changes in between.
+class TrackListObserver
+{
+public:
+    virtual ~TrackListObserver() = default;
+
+    // A group of changes that a view may draw once at its end (the list's "suspend redrawing").
+    // Batches nest; only the outermost pair matters to a view.
+    virtual void batchBegin() {}
+    virtual void batchEnd() {}
+
+    virtual void aboutToInsert(const Node *parent, std::size_t first, std::size_t last) {}
+    virtual void inserted() {}
+
+    virtual void aboutToRemove(const Node *parent, std::size_t first, std::size_t last) {}
+    virtual void removed() {}
+
+    // The node at `row` goes before the node that stands at `destination` now (destination is
+    // row - 1 for a move up, row + 2 for a move down past one sibling), under the same parent.
+    virtual void aboutToMove(const Node *parent, std::size_t row, std::size_t destination) {}
+    virtual void moved() {}
+
+    // The children of `parent` are put in a new order; the same nodes stay.
+    virtual void aboutToReorder(const Node *parent) {}
+    virtual void reordered() {}
+
+    virtual void aboutToReset() {}
+    virtual void wasReset() {}
+};
+
+// The part of the view's selection that the list's commands act on: the selected nodes in the
+// order in which they joined the selection, and the primary (focused) node, which may be null.
+struct Selection
+{
+    std::vector<Node *> nodes;
+    Node *primary = nullptr;
+};
+
+// Which of the list commands are enabled.
+struct CommandStates
+{
+    bool moveUp = false;
+    bool moveDown = false;
+    bool remove = false;
+    friend bool operator==(const CommandStates &, const CommandStates &) = default;
+};
+
+// The rule behind the command buttons, for `selectedCount` selected nodes and the node an event
+// names (which may be null and is only consulted when exactly one node is selected).
+CommandStates commandStates(std::size_t selectedCount, const Node *node);
+
+// The ordered track list: a tree of tracks and playlists, and the registry of track paths that
+// keeps every file in the list at most once. The list's order is the tree's pre-order.
+class TrackList
+{
+public:
+    explicit TrackList(PathCase policy = platformPathCase());
+    ~TrackList();
+
+    TrackList(const TrackList &) = delete;
+    TrackList &operator=(const TrackList &) = delete;
+
+    // The view that follows the list; nullptr for none. Not owned.
+    void setObserver(TrackListObserver *observer) { m_observer = observer; }
+
+    const TrackPaths &paths() const { return m_paths; }
+
+    std::size_t topLevelCount() const { return m_top.size(); }
+    Node *topLevel(std::size_t row) const { return m_top[row].get(); }
+
+    // The children count and child of a node, the top level for nullptr.
+    std::size_t childCount(const Node *parent) const;
+    Node *child(const Node *parent, std::size_t row) const;
+
+    // Every node in pre-order: the order of the ROM and of the list as displayed.
+    std::vector<const Node *> preOrder() const;
+
+    // The number of nodes that carry a track path.
+    std::size_t trackCount() const { return m_paths.size(); }
+
+    // Adds a file, a folder (its entries, recursively, at the top level) or a playlist (a playlist
+    // node holding the tracks it names). `parent` is a playlist node or nullptr for the top level;
+    // `number` is the track's 1-based line in its playlist, or -1. Paths that do not exist, that
+    // are not tracks or playlists, or that cannot be read add nothing; nothing is thrown for them.
+    void AddPath(Node *parent, const std::string &path, int number);
+
+    // Deletes one node with its subtree and unregisters its tracks.
+    void DeleteNodeTree(Node *node);
+
+    // Deletes every selected node with its subtree, as one batch.
+    void DeleteSelection(const Selection &selection);
+
+    // Move the single selected node before its previous sibling, or its next sibling before it.
+    // Return the node the view should then select alone, or nullptr when nothing moved.
+    Node *MoveSelectedUp(const Selection &selection);
+    Node *MoveSelectedDown(const Selection &selection);
+
+    // Sorts the top level by display text with the locale's case-sensitive collation; children
+    // stay with their parents, unsorted.
+    void SortRoot();
+
+    // Empties the list and the registry.
+    void Reset();
+
+private:
+    using Children = std::vector<std::unique_ptr<Node>>;
+
+    Children &childrenOf(Node *parent) { return parent ? parent->m_children : m_top; }
+    const Children &childrenOf(const Node *parent) const { return parent ? parent->m_children : m_top; }
+
+    Node *appendNode(Node *parent, std::string text, const std::string *path);
+    void removeRows(Node *parent, std::size_t first, std::size_t last, bool unregister);
+    void unregisterSubtree(const Node &node);
+    Node *findTopLevelTrack(const std::string *path) const;
+
+    class Walk;
+
+    TrackPaths m_paths;
+    Children m_top;
+    TrackListObserver *m_observer = nullptr;
+};
+
+} // namespace harpwell
