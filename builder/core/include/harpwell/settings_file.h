@@ -1,0 +1,91 @@
+#pragma once
+
+// The builder's settings between runs: where its window was and what the user last chose in the two
+// file dialogs, kept in a small INI profile beside the program.
+//
+//   [Window]
+//   Left=<integer>            window's outer left edge, screen pixels
+//   Top=<integer>             outer top edge
+//   Width=<integer>           outer width, frame and caption included
+//   Height=<integer>          outer height
+//   [File browser]
+//   Input directory=<folder>  the add dialog's initial folder, with its trailing separator
+//   Input filter=<integer>    the add dialog's filter index
+//   Output file=<path>        the save dialog's file name
+//
+// Integers are written in decimal. Keys are read and written in this order.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harpwell {
+
+// What the settings are read into and written from; the main window implements it. Bounds are the
+// window's normal (restored) outer bounds in screen pixels.
+class SettingsTarget
+{
+public:
+    virtual ~SettingsTarget() = default;
+
+    virtual int windowLeft() const = 0;
+    virtual int windowTop() const = 0;
+    virtual int windowWidth() const = 0;
+    virtual int windowHeight() const = 0;
+    virtual void setWindowLeft(int left) = 0;
+    virtual void setWindowTop(int top) = 0;
+    virtual void setWindowWidth(int width) = 0;
+    virtual void setWindowHeight(int height) = 0;
+
+    // The folder the add dialog opens in.
+    virtual void setAddDialogFolder(const std::string &folder) = 0;
+
+    // The add dialog's filter index: the filter in force at its last confirmation, or the loaded one.
+    virtual int addDialogFilterIndex() const = 0;
+    virtual void setAddDialogFilterIndex(int index) = 0;
+
+    // The (first) file name the add dialog last returned in this run; empty when it was never
+    // confirmed.
+    virtual std::string addDialogLastFileName() const = 0;
+
+    // The save dialog's file name: loaded as its initial name, saved as the path last chosen.
+    virtual std::string saveDialogFileName() const = 0;
+    virtual void setSaveDialogFileName(const std::string &fileName) = 0;
+};
+
+// A settings file that could not be saved. what() names the path and the system's reason.
+class SettingsError : public std::runtime_error
+{
+public:
+    SettingsError(std::string path, const std::string &message);
+
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The settings file of the program at `programPath`: its extension replaced by ".ini", or ".ini"
+// appended when the file name has none ("/opt/HarpwellBuilder" -> "/opt/HarpwellBuilder.ini"). Only
+// the text is looked at; nothing is read from disk. Returns "" for an empty program path.
+std::string settingsFilePath(std::string_view programPath);
+
+// Reads the seven keys from the settings file at `path` in order and applies each to `target` as it
+// is read. A key that is absent, or an integer key whose value is empty, leaves its setting as it
+// is, so that a first run without a file keeps every default. Never throws for the file's sake:
+// returns one message for each problem met, empty when there was none. A stored integer that is not
+// a decimal integer gives a message naming the file, the key and the value; that key is skipped and
+// the rest are still read. A file that exists but cannot be read gives one message with its path and
+// the system's reason, and nothing is applied.
+[[nodiscard]] std::vector<std::string> loadSettings(const std::string &path, SettingsTarget &target);
+
+// Writes the seven keys from `target` into the settings file at `path`, creating it when missing.
+// "Input directory" is the folder part, with its trailing separator, of addDialogLastFileName(), so
+// it is empty after a run in which the add dialog was never confirmed. Every other line of an
+// existing file is kept byte for byte. The file is replaced in one step, so a failure leaves the old
+// file (or none) as it was and writes none of the keys. Throws SettingsError naming the path and the
+// reason when the file cannot be read or written.
+void saveSettings(const std::string &path, const SettingsTarget &target);
+
+} // namespace harpwell
