@@ -1,0 +1,58 @@
+#pragma once
+
+// ROM assembly: the player image, copied unchanged, followed by the track archive
+// (archive_format.h) holding every listed track in list order.
+
+#include "harpwell/build_host.h"
+#include "harpwell/track_list.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harpwell {
+
+// The name of the player image that the builder expects beside itself.
+inline constexpr const char *kPlayerFileName = "harpwell.gba";
+
+// A public page listing VGM music packs, offered when the list holds no tracks.
+inline constexpr const char *kVgmDownloadUrl = "https://vgmrips.net/packs/";
+
+// The player image's path in the program's directory.
+std::string playerPathIn(const std::string &programDirectory);
+
+struct RomBuildOptions
+{
+    // The player image copied to the start of every ROM.
+    std::string playerPath;
+    // True when playerPath is the image beside the program (the window's case); the messages
+    // then speak of the program's directory.
+    bool playerBesideProgram = true;
+    // The largest archive the build writes; archive_size and every offset are 32 bits wide.
+    // Lowered only by tests.
+    std::uint64_t maxArchiveSize = 0xFFFFFFFFu;
+};
+
+struct RomBuildResult
+{
+    // True when the ROM was written and success reported.
+    bool created = false;
+    // The tracks whose data could not be read completely, each as "path (reason)"; they are in
+    // the ROM with what could be read of them, and one error box has named them.
+    std::vector<std::string> incompleteTracks;
+};
+
+// Builds a ROM from the list: checks for the player, asks for the output file, then writes the
+// ROM to a temporary file beside it and moves it over the output only once it is complete.
+// Expected conditions (no player, no tracks, too many tracks, output over the player, an archive
+// past 32 bits) are shown through host.showError/askYesNo and leave every file as it was.
+// Throws BuildError when the output cannot be created or written or the player cannot be read;
+// the output is then left as it was before the build.
+RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildOptions &options);
+
+// "ROM created: NAME (N.NNMbit)" for a ROM of `romBytes` bytes, with `decimalPoint` between the
+// units and the two decimals (the build uses the one of the user's LC_NUMERIC locale).
+std::string romCreatedText(const std::string &fileName, std::uint64_t romBytes, std::string_view decimalPoint);
+
+} // namespace harpwell
