@@ -1,0 +1,221 @@
+#include "harpwell/track_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace harpwell {
+
+std::size_t NodeChildren::rowOf(const Node &node) const
+{
+    if (node.m_row < m_validRows)
+        return node.m_row;
+    for (std::size_t row = m_validRows; row < m_nodes.size(); ++row)
+        m_nodes[row]->m_row = row;
+    m_validRows = m_nodes.size();
+    return node.m_row;
+}
+
+int Node::depth() const
+{
+    int depth = 0;
+    for (const Node *p = m_parent; p; p = p->m_parent)
+        ++depth;
+    return depth;
+}
+
+CommandStates commandStates(std::size_t selectedCount, const Node *node)
+{
+    CommandStates states;
+    if (selectedCount == 1 && node) {
+        states.moveUp = node->hasPreviousSibling();
+        states.moveDown = node->hasNextSibling();
+    }
+    states.remove = selectedCount > 0;
+    return states;
+}
+
+TrackList::TrackList(PathCase policy) : m_paths(policy) {}
+
+// Nodes go before the registry strings they refer to.
+TrackList::~TrackList()
+{
+    m_trackNodes.clear();
+    m_top.m_nodes.clear();
+}
+
+std::vector<const Node *> TrackList::preOrder() const
+{
+    std::vector<const Node *> order;
+    std::vector<const Node *> pending;
+    for (std::size_t row = m_top.size(); row-- > 0;)
+        pending.push_back(m_top.at(row));
+    while (!pending.empty()) {
+        const Node *node = pending.back();
+        pending.pop_back();
+        order.push_back(node);
+        for (std::size_t row = node->childCount(); row-- > 0;)
+            pending.push_back(node->child(row));
+    }
+    return order;
+}
+
+Node *TrackList::appendNode(Node *parent, std::string text, const std::string *path)
+{
+    NodeChildren &siblings = mutableChildren(parent);
+    const std::size_t row = siblings.size();
+    if (m_observer)
+        m_observer->aboutToInsert(parent, row, row);
+    siblings.m_nodes.push_back(std::unique_ptr<Node>(new Node(std::move(text), path, parent, &siblings)));
+    Node *node = siblings.m_nodes.back().get();
+    node->m_row = row;
+    if (siblings.m_validRows == row)
+        siblings.m_validRows = row + 1;
+    if (path)
+        m_trackNodes[path] = node;
+    if (m_observer)
+        m_observer->inserted();
+    return node;
+}
+
+void TrackList::forgetSubtree(const Node &node, bool keepPaths)
+{
+    for (const auto &child : node.m_children.m_nodes)
+        forgetSubtree(*child, keepPaths);
+    if (node.m_path) {
+        m_trackNodes.erase(node.m_path);
+        if (!keepPaths)
+            m_paths.remove(*node.m_path);
+    }
+}
+
+void TrackList::removeRows(Node *parent, std::size_t first, std::size_t last, bool keepPaths)
+{
+    NodeChildren &siblings = mutableChildren(parent);
+    if (m_observer)
+        m_observer->aboutToRemove(parent, first, last);
+    const auto begin = siblings.m_nodes.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = siblings.m_nodes.begin() + static_cast<std::ptrdiff_t>(last + 1);
+    for (auto it = begin; it != end; ++it)
+        forgetSubtree(**it, keepPaths);
+    siblings.m_nodes.erase(begin, end);
+    siblings.invalidateFrom(first);
+    if (m_observer)
+        m_observer->removed();
+}
+
+void TrackList::DeleteNodeTree(Node *node)
+{
+    const std::size_t row = node->row();
+    removeRows(node->m_parent, row, row, false);
+}
+
+void TrackList::DeleteSelection(const Selection &selection)
+{
+    if (selection.nodes.empty())
+        return;
+
+    // A node inside a selected playlist goes with that playlist.
+    const std::unordered_set<const Node *> selected(selection.nodes.begin(), selection.nodes.end());
+    auto insideSelected = [&selected](const Node *node) {
+        for (const Node *p = node->m_parent; p; p = p->m_parent)
+            if (selected.count(p))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<Node *, std::size_t>> doomed; // parent and row
+    std::unordered_set<const Node *> seen;
+    for (Node *node : selection.nodes)
+        if (seen.insert(node).second && !insideSelected(node))
+            doomed.emplace_back(node->m_parent, node->row());
+
+    // Runs of neighbouring rows go in one removal each, the last rows of each parent first, so that
+    // the rows still to be removed keep their numbers.
+    std::sort(doomed.begin(), doomed.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? std::less<Node *>{}(a.first, b.first) : a.second > b.second;
+    });
+    beginBatch();
+    for (std::size_t i = 0; i < doomed.size();) {
+        std::size_t j = i + 1;
+        while (j < doomed.size() && doomed[j].first == doomed[i].first && doomed[j].second + 1 == doomed[j - 1].second)
+            ++j;
+        removeRows(doomed[i].first, doomed[j - 1].second, doomed[i].second, false);
+        i = j;
+    }
+    endBatch();
+}
+
+Node *TrackList::MoveSelectedUp(const Selection &selection)
+{
+    if (selection.nodes.size() != 1 || !selection.nodes.front()->hasPreviousSibling())
+        return nullptr;
+    Node *node = selection.nodes.front();
+    NodeChildren &siblings = mutableChildren(node->m_parent);
+    const std::size_t row = node->row();
+    beginBatch();
+    if (m_observer)
+        m_observer->aboutToMove(node->m_parent, row, row - 1);
+    std::swap(siblings.m_nodes[row - 1], siblings.m_nodes[row]);
+    siblings.invalidateFrom(row - 1);
+    if (m_observer)
+        m_observer->moved();
+    endBatch();
+    return node;
+}
+
+Node *TrackList::MoveSelectedDown(const Selection &selection)
+{
+    if (selection.nodes.size() != 1 || !selection.nodes.front()->hasNextSibling())
+        return nullptr;
+    Node *node = selection.nodes.front();
+    NodeChildren &siblings = mutableChildren(node->m_parent);
+    const std::size_t row = node->row();
+    beginBatch();
+    if (m_observer)
+        m_observer->aboutToMove(node->m_parent, row + 1, row);
+    std::swap(siblings.m_nodes[row], siblings.m_nodes[row + 1]);
+    siblings.invalidateFrom(row);
+    if (m_observer)
+        m_observer->moved();
+    endBatch();
+    // Only the primary node stays selected; it is the selected node unless the view names another.
+    return selection.primary ? selection.primary : node;
+}
+
+void TrackList::SortRoot()
+{
+    if (m_observer)
+        m_observer->aboutToReorder(nullptr);
+    // The locale's collation, case-sensitive; equal texts keep their order.
+    std::stable_sort(m_top.m_nodes.begin(), m_top.m_nodes.end(),
+                     [](const auto &a, const auto &b) { return std::strcoll(a->m_text.c_str(), b->m_text.c_str()) < 0; });
+    m_top.invalidateFrom(0);
+    if (m_observer)
+        m_observer->reordered();
+}
+
+void TrackList::Reset()
+{
+    if (m_observer)
+        m_observer->aboutToReset();
+    m_trackNodes.clear();
+    m_top.m_nodes.clear();
+    m_top.m_validRows = 0;
+    m_paths.clear();
+    if (m_observer)
+        m_observer->wasReset();
+}
+
+void TrackList::beginBatch()
+{
+    if (m_batchDepth++ == 0 && m_observer)
+        m_observer->batchBegin();
+}
+
+void TrackList::endBatch()
+{
+    if (--m_batchDepth == 0 && m_observer)
+        m_observer->batchEnd();
+}
+
+} // namespace harpwell

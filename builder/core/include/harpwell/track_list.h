@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace harpwell {
@@ -30,8 +31,8 @@ public:
     virtual void aboutToRemove(const Node *parent, std::size_t first, std::size_t last) {}
     virtual void removed() {}
 
-    // The node at `row` goes before the node that stands at `destination` now (destination is
-    // row - 1 for a move up, row + 2 for a move down past one sibling), under the same parent.
+    // The node at `row` goes before the node that stands at `destination` now, under the same
+    // parent (destination row - 1 moves it up past one sibling).
     virtual void aboutToMove(const Node *parent, std::size_t row, std::size_t destination) {}
     virtual void moved() {}
 
@@ -80,12 +81,10 @@ public:
 
     const TrackPaths &paths() const { return m_paths; }
 
+    // The children of a playlist, or the top level for nullptr.
+    const NodeChildren &childrenOf(const Node *parent) const { return parent ? parent->m_children : m_top; }
     std::size_t topLevelCount() const { return m_top.size(); }
-    Node *topLevel(std::size_t row) const { return m_top[row].get(); }
-
-    // The children count and child of a node, the top level for nullptr.
-    std::size_t childCount(const Node *parent) const;
-    Node *child(const Node *parent, std::size_t row) const;
+    Node *topLevel(std::size_t row) const { return m_top.at(row); }
 
     // Every node in pre-order: the order of the ROM and of the list as displayed.
     std::vector<const Node *> preOrder() const;
@@ -117,22 +116,30 @@ public:
     // Empties the list and the registry.
     void Reset();
 
+    // Groups the changes made until the matching endBatch(), so that a view may draw once.
+    void beginBatch();
+    void endBatch();
+
 private:
-    using Children = std::vector<std::unique_ptr<Node>>;
+    struct Walk;
 
-    Children &childrenOf(Node *parent) { return parent ? parent->m_children : m_top; }
-    const Children &childrenOf(const Node *parent) const { return parent ? parent->m_children : m_top; }
-
+    NodeChildren &mutableChildren(Node *parent) { return parent ? parent->m_children : m_top; }
+    void addPath(Walk &walk, Node *parent, const std::string &path, int number);
+    void addPlaylist(Walk &walk, Node *parent, const std::string &path);
+    void addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, const std::string &line,
+                         int number);
     Node *appendNode(Node *parent, std::string text, const std::string *path);
-    void removeRows(Node *parent, std::size_t first, std::size_t last, bool unregister);
-    void unregisterSubtree(const Node &node);
-    Node *findTopLevelTrack(const std::string *path) const;
-
-    class Walk;
+    // Removes rows first..last of a parent's children with their subtrees; their tracks leave the
+    // registry unless `keepPaths` is set.
+    void removeRows(Node *parent, std::size_t first, std::size_t last, bool keepPaths);
+    void forgetSubtree(const Node &node, bool keepPaths);
 
     TrackPaths m_paths;
-    Children m_top;
+    NodeChildren m_top;
+    // Which track node refers to each registry string: exactly one.
+    std::unordered_map<const std::string *, Node *> m_trackNodes;
     TrackListObserver *m_observer = nullptr;
+    int m_batchDepth = 0;
 };
 
 } // namespace harpwell

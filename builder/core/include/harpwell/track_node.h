@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 namespace harpwell {
 
+class Node;
 class TrackList;
 
 enum class NodeKind
@@ -15,12 +17,37 @@ enum class NodeKind
     Playlist,
 };
 
+// The ordered children of a playlist, or the top level of the list.
+class NodeChildren
+{
+public:
+    std::size_t size() const { return m_nodes.size(); }
+    bool empty() const { return m_nodes.empty(); }
+    Node *at(std::size_t row) const { return m_nodes[row].get(); }
+
+private:
+    friend class Node;
+    friend class TrackList;
+
+    // Rows are cached in the nodes; those below this mark are known to be right. A change of the
+    // order lowers the mark, and the next look-up renumbers from it, so that a batch of changes
+    // costs one renumbering.
+    void invalidateFrom(std::size_t row) const { m_validRows = std::min(m_validRows, row); }
+    std::size_t rowOf(const Node &node) const;
+
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    mutable std::size_t m_validRows = 0;
+};
+
 // One entry of the track list: a track, or a playlist that groups the tracks read from an .m3u
-// file (a playlist may hold nested playlists). Nodes are owned by their parent, or by the list for
-// the top level, and keep their address for as long as they are in the list.
+// file (a playlist may hold nested playlists). Nodes are owned by the list and keep their address
+// for as long as they are in it.
 class Node
 {
 public:
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
+
     NodeKind kind() const { return m_path ? NodeKind::Track : NodeKind::Playlist; }
 
     // The display text.
@@ -29,32 +56,40 @@ public:
     // 0 for a track, 1 for a playlist: the index of its picture.
     int image() const { return m_path ? 0 : 1; }
 
-    // For a track, the registry's string of its full path; nullptr for a playlist.
+    // For a track, the registry's own string of its full path; nullptr for a playlist.
     const std::string *path() const { return m_path; }
 
     // The playlist this node belongs to; nullptr at the top level.
     Node *parent() const { return m_parent; }
 
+    const NodeChildren &children() const { return m_children; }
     std::size_t childCount() const { return m_children.size(); }
-    Node *child(std::size_t row) const { return m_children[row].get(); }
+    Node *child(std::size_t row) const { return m_children.at(row); }
 
     // The node's index among its siblings.
-    std::size_t row() const { return m_row; }
+    std::size_t row() const { return m_siblings->rowOf(*this); }
+
+    bool hasPreviousSibling() const { return row() > 0; }
+    bool hasNextSibling() const { return row() + 1 < m_siblings->size(); }
 
     // The number of playlists above this node: 0 at the top level.
     int depth() const;
 
 private:
+    friend class NodeChildren;
     friend class TrackList;
 
-    Node(std::string text, const std::string *path) : m_text(std::move(text)), m_path(path) {}
+    Node(std::string text, const std::string *path, Node *parent, const NodeChildren *siblings)
+        : m_text(std::move(text)), m_path(path), m_parent(parent), m_siblings(siblings)
+    {
+    }
 
     std::string m_text;
     const std::string *m_path = nullptr;
     Node *m_parent = nullptr;
-    // Kept up to date by every change of the sibling order, so that a view finds a row at once.
-    std::size_t m_row = 0;
-    std::vector<std::unique_ptr<Node>> m_children;
+    const NodeChildren *m_siblings = nullptr;
+    mutable std::size_t m_row = 0;
+    NodeChildren m_children;
 };
 
 } // namespace harpwell
