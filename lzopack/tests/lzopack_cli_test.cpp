@@ -1,0 +1,266 @@
+#include "compress_best.h"
+#include "percentage.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "test_data.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lzo/lzo1x.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harpwell {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+const char *const programName = "lzopack";
+
+// Names the files of the folder, to show that a run created nothing it should not have.
+std::vector<std::string> folderListing(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string bannerAndUsage(const std::string &name)
+{
+    return std::string("\nLZO real-time data compression library (v") + lzo_version_string() + ", " +
+           lzo_version_date() +
+           ").\n"
+           "Copyright (C) 1996-2017 Markus Franz Xaver Johannes Oberhumer\n"
+           "All Rights Reserved.\n"
+           "MiniLZO LZO1X-999-only compressor by Orlund, based on the PRECOMP2 example.\n"
+           "usage: " +
+           name +
+           " file [output-file]\n"
+           "wildcard usage: for %f in (*.foo) do @\"" +
+           name + "\" \"%f\" [output-file]\n";
+}
+
+Bytes decompressSafe(const Bytes &stream, std::size_t expectedSize)
+{
+    Bytes out(expectedSize + 1);
+    lzo_uint outLength = out.size();
+    EXPECT_EQ(lzo1x_decompress_safe(stream.data(), stream.size(), out.data(), &outLength, nullptr), LZO_E_OK);
+    out.resize(outLength);
+    return out;
+}
+
+class LzopackCli : public testing::Test
+{
+protected:
+    // Runs the program in the test's folder with argv[0] "lzopack" and the given arguments.
+    test::ProcessResult run(const std::vector<std::string> &arguments,
+                            const std::function<void(const std::string &)> &onOutput = {})
+    {
+        std::vector<std::string> argv{programName};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::runProcess(LZOPACK_BINARY, argv, m_dir.path(), onOutput);
+    }
+
+    fs::path file(const std::string &name) const { return m_dir.path() / name; }
+
+    test::TempDir m_dir;
+};
+
+struct BannerCase
+{
+    const char *name;
+    std::vector<std::string> arguments;
+};
+
+class LzopackWrongArgumentCount : public LzopackCli, public testing::WithParamInterface<BannerCase>
+{
+};
+
+TEST_P(LzopackWrongArgumentCount, PrintsBannerAndUsageAndTouchesNoFile)
+{
+    test::writeFile(file("in.bin"), Bytes{1, 2, 3});
+    const test::ProcessResult result = run(GetParam().arguments);
+    EXPECT_EQ(result.standardOutput, bannerAndUsage(programName)) << GetParam().name;
+    EXPECT_EQ(result.standardError, "") << GetParam().name;
+    EXPECT_EQ(result.exitStatus, 1) << GetParam().name;
+    EXPECT_EQ(folderListing(m_dir.path()), std::vector<std::string>{"in.bin"}) << GetParam().name;
+}
+
+const BannerCase bannerCases[] = {
+    {"no argument", {}},
+    {"three arguments", {"in.bin", "out.lzo", "extra"}},
+    {"four arguments", {"in.bin", "out.lzo", "x", "y"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Counts, LzopackWrongArgumentCount, testing::ValuesIn(bannerCases));
+
+TEST_F(LzopackCli, BannerShowsTheProgramNameAsInvoked)
+{
+    const test::ProcessResult result = test::runProcess(LZOPACK_BINARY, {LZOPACK_BINARY}, m_dir.path());
+    EXPECT_EQ(result.standardOutput, bannerAndUsage(LZOPACK_BINARY));
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(LzopackCli, ReportsAMissingInput)
+{
+    const test::ProcessResult result = run({"missing.bin", "out.lzo"});
+    EXPECT_EQ(result.standardOutput, "lzopack: cannot open file missing.bin\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(file("out.lzo")));
+}
+
+TEST_F(LzopackCli, TakesAnArgumentWithAHyphenAsAFileName)
+{
+    const test::ProcessResult result = run({"-h"});
+    EXPECT_EQ(result.standardOutput, "lzopack: cannot open file -h\n");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(LzopackCli, RefusesAnEmptyInputAndCreatesNoOutput)
+{
+    test::writeFile(file("empty.bin"), {});
+    const test::ProcessResult result = run({"empty.bin", "out.lzo"});
+    EXPECT_EQ(result.standardOutput, "lzopack: empty.bin: empty file\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(file("out.lzo")));
+}
+
+TEST_F(LzopackCli, RefusesAnInputOf2GiB)
+{
+    // A sparse file: its size is what matters, and it takes no room.
+    {
+        const int fd = ::open(file("huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 31), 0);
+        ::close(fd);
+    }
+    const test::ProcessResult result = run({"huge.bin", "out.lzo"});
+    EXPECT_EQ(result.standardOutput, "lzopack: huge.bin: file too large\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(file("out.lzo")));
+}
+
+TEST_F(LzopackCli, CompressesOneByteToAFiveByteStream)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProcessResult result = run({"one.bin", "one.lzo"});
+    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to one.lzo                 "
+                                     " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(test::readFile(file("one.lzo")), (Bytes{0x12, 0x41, 0x11, 0x00, 0x00}));
+}
+
+TEST_F(LzopackCli, WithoutAnOutputNameShowsNullAndWritesNothing)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProcessResult result = run({"one.bin"});
+    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to null                    "
+                                     " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(folderListing(m_dir.path()), std::vector<std::string>{"one.bin"});
+}
+
+TEST_F(LzopackCli, WithAnEmptyOutputNameShowsBlanksAndWritesNothing)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProcessResult result = run({"one.bin", ""});
+    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to                         "
+                                     " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(folderListing(m_dir.path()), std::vector<std::string>{"one.bin"});
+}
+
+TEST_F(LzopackCli, PrintsLongNamesWholeAndMovesTheRestRight)
+{
+    const std::string inputName = "a-track-name-of-thirty-chars.vgm";
+    const std::string outputName = "compressed-output-name-of-35-chars.lzo";
+    test::writeFile(file(inputName), Bytes{0x41});
+    const test::ProcessResult result = run({inputName, outputName});
+    EXPECT_EQ(result.standardOutput, "Compressing " + inputName + " (       1 bytes) to " + outputName +
+                                         " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(fs::exists(file(outputName)));
+}
+
+TEST_F(LzopackCli, ReplacesTheInputWhenTheOutputHasItsName)
+{
+    const Bytes input = test::textLike(5000, 11);
+    test::writeFile(file("same.bin"), input);
+    const test::ProcessResult result = run({"same.bin", "same.bin"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+    const Bytes stream = test::readFile(file("same.bin"));
+    EXPECT_LT(stream.size(), input.size());
+    EXPECT_EQ(decompressSafe(stream, input.size()), input);
+}
+
+TEST_F(LzopackCli, ReportsAnOutputInAMissingFolderAfterTheResultLine)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProcessResult result = run({"one.bin", "no-such-folder/one.lzo"});
+    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to no-such-folder/one.lzo  "
+                                     " (       5 bytes): -400% compression.\n"
+                                     "lzopack: cannot open output file no-such-folder/one.lzo\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(LzopackCli, WritesTheStreamOfCompressBestAndReportsItsSizes)
+{
+    const Bytes input = test::commandStream(150000, 12);
+    test::writeFile(file("track.vgm"), input);
+
+    Bytes expected(requiredOutputCapacity(input.size()));
+    Bytes scratch = input;
+    std::uint32_t len = 0;
+    ASSERT_EQ(compress_best(scratch.data(), static_cast<std::uint32_t>(input.size()), expected.data(),
+                            static_cast<std::uint32_t>(expected.size()), len),
+              0);
+    expected.resize(len);
+
+    const test::ProcessResult result = run({"track.vgm", "track.lzo"});
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Compressing track.vgm                (  150000 bytes) to track.lzo               "
+                  " (%8u bytes): %2d%% compression.\n",
+                  len, compressionPercentage(len, static_cast<std::uint32_t>(input.size())));
+    EXPECT_EQ(result.standardOutput, line);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    const Bytes written = test::readFile(file("track.lzo"));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(decompressSafe(written, input.size()), input);
+}
+
+TEST_F(LzopackCli, ShowsTheNameAndSizeWhileTheTrialsRun)
+{
+    // Large enough that the eleven trials take a while; the output file appears only when they are done.
+    test::writeFile(file("big.vgm"), test::commandStream(1500000, 13));
+    const std::string firstPart = "Compressing big.vgm                  ( 1500000 bytes) to big.lzo                 ";
+    bool sawFirstPartBeforeOutput = false;
+    bool checked = false;
+    const test::ProcessResult result = run({"big.vgm", "big.lzo"}, [&](const std::string &soFar) {
+        if (!checked && soFar.size() >= firstPart.size()) {
+            checked = true;
+            sawFirstPartBeforeOutput =
+                soFar.compare(0, firstPart.size(), firstPart) == 0 && !fs::exists(file("big.lzo"));
+        }
+    });
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(sawFirstPartBeforeOutput) << result.standardOutput;
+}
+
+} // namespace
+} // namespace harpwell
