@@ -15,6 +15,8 @@
 //
 // Integers are written in decimal. Keys are read and written in this order.
 
+#include "harpwell/profile_file.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,5 +89,11 @@ std::string settingsFilePath(std::string_view programPath);
 // file (or none) as it was and writes none of the keys. Throws SettingsError naming the path and the
 // reason when the file cannot be read or written.
 void saveSettings(const std::string &path, const SettingsTarget &target);
+
+// The in-memory halves of loadSettings and saveSettings, on profile text already held; `fileName`
+// names the file in messages. storeSettings throws ProfileError for a path holding a line break.
+[[nodiscard]] std::vector<std::string> applySettings(const ProfileText &profile, const std::string &fileName,
+                                                     SettingsTarget &target);
+void storeSettings(ProfileText &profile, const SettingsTarget &target);
 
 } // namespace harpwell

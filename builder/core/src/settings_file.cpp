@@ -1,0 +1,156 @@
+#include "harpwell/settings_file.h"
+
+#include <charconv>
+#include <optional>
+
+namespace harpwell {
+namespace {
+
+constexpr std::string_view kWindowSection = "Window";
+constexpr std::string_view kFileBrowserSection = "File browser";
+
+bool isSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+std::size_t lastSeparator(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (isSeparator(path[i - 1]))
+            return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+// The folder of a file name with its trailing separator; "" for a bare name.
+std::string folderPart(std::string_view fileName)
+{
+    const std::size_t separator = lastSeparator(fileName);
+    return separator == std::string_view::npos ? std::string() : std::string(fileName.substr(0, separator + 1));
+}
+
+// A decimal int: an optional sign and digits, nothing else. The caller has trimmed the blanks.
+std::optional<int> parseDecimal(std::string_view text)
+{
+    // from_chars takes a minus sign but not a plus sign.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string decimal(int value)
+{
+    char buffer[16];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error; // sixteen characters hold every int
+    return std::string(buffer, end);
+}
+
+// Reads one integer key into `apply`; a bad value adds a message and applies nothing.
+template <typename Apply>
+void applyInteger(const ProfileText &profile, const std::string &fileName, std::string_view section,
+                  std::string_view key, std::vector<std::string> &messages, Apply apply)
+{
+    const std::optional<std::string> text = profile.value(section, key);
+    // An empty value reads as absent, as the Windows profile reader gives the default for it.
+    if (!text || text->empty())
+        return;
+    if (const std::optional<int> value = parseDecimal(*text)) {
+        apply(*value);
+        return;
+    }
+    messages.push_back("\"" + fileName + "\": the value \"" + *text + "\" of \"" + std::string(key) + "\" in [" +
+                       std::string(section) + "] is not a decimal integer; the setting was left as it was");
+}
+
+template <typename Apply>
+void applyText(const ProfileText &profile, std::string_view section, std::string_view key, Apply apply)
+{
+    if (const std::optional<std::string> text = profile.value(section, key))
+        apply(*text);
+}
+
+} // namespace
+
+SettingsError::SettingsError(std::string path, const std::string &message)
+    : std::runtime_error(message), m_path(std::move(path))
+{
+}
+
+std::string settingsFilePath(std::string_view programPath)
+{
+    if (programPath.empty())
+        return {};
+    const std::size_t separator = lastSeparator(programPath);
+    const std::size_t nameBegin = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::size_t dot = programPath.rfind('.');
+    // A dot in a folder name, or one that starts the file name (".name"), begins no extension.
+    const bool hasExtension = dot != std::string_view::npos && dot > nameBegin;
+    return std::string(programPath.substr(0, hasExtension ? dot : programPath.size())) + ".ini";
+}
+
+std::vector<std::string> applySettings(const ProfileText &profile, const std::string &fileName, SettingsTarget &target)
+{
+    std::vector<std::string> messages;
+    applyInteger(profile, fileName, kWindowSection, "Left", messages, [&](int v) { target.setWindowLeft(v); });
+    applyInteger(profile, fileName, kWindowSection, "Top", messages, [&](int v) { target.setWindowTop(v); });
+    applyInteger(profile, fileName, kWindowSection, "Width", messages, [&](int v) { target.setWindowWidth(v); });
+    applyInteger(profile, fileName, kWindowSection, "Height", messages, [&](int v) { target.setWindowHeight(v); });
+    applyText(profile, kFileBrowserSection, "Input directory",
+              [&](const std::string &v) { target.setAddDialogFolder(v); });
+    applyInteger(profile, fileName, kFileBrowserSection, "Input filter", messages,
+                 [&](int v) { target.setAddDialogFilterIndex(v); });
+    applyText(profile, kFileBrowserSection, "Output file",
+              [&](const std::string &v) { target.setSaveDialogFileName(v); });
+    return messages;
+}
+
+void storeSettings(ProfileText &profile, const SettingsTarget &target)
+{
+    profile.setValue(kWindowSection, "Left", decimal(target.windowLeft()));
+    profile.setValue(kWindowSection, "Top", decimal(target.windowTop()));
+    profile.setValue(kWindowSection, "Width", decimal(target.windowWidth()));
+    profile.setValue(kWindowSection, "Height", decimal(target.windowHeight()));
+    profile.setValue(kFileBrowserSection, "Input directory", folderPart(target.addDialogLastFileName()));
+    profile.setValue(kFileBrowserSection, "Input filter", decimal(target.addDialogFilterIndex()));
+    profile.setValue(kFileBrowserSection, "Output file", target.saveDialogFileName());
+}
+
+std::vector<std::string> loadSettings(const std::string &path, SettingsTarget &target)
+{
+    ProfileText profile;
+    try {
+        profile = readProfileFile(path);
+    } catch (const ProfileError &error) {
+        return {error.what()};
+    }
+    return applySettings(profile, path, target);
+}
+
+void saveSettings(const std::string &path, const SettingsTarget &target)
+{
+    try {
+        // Read afresh, so that whatever else the file holds now is kept; an unreadable file is
+        // left alone rather than replaced by the seven keys.
+        ProfileText profile = readProfileFile(path);
+        try {
+            storeSettings(profile, target);
+        } catch (const ProfileError &error) {
+            throw ProfileError("cannot write \"" + path + "\": " + error.what());
+        }
+        writeProfileFile(path, profile);
+    } catch (const ProfileError &error) {
+        throw SettingsError(path, error.what());
+    }
+}
+
+} // namespace harpwell
