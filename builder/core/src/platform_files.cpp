@@ -156,7 +156,9 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
         return std::nullopt;
     return FileIdentity{0, std::hash<std::string>{}(canonical.string())};
 #else
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};

@@ -187,8 +187,9 @@ void TrackList::SortRoot()
     if (m_observer)
         m_observer->aboutToReorder(nullptr);
     // The locale's collation, case-sensitive; equal texts keep their order.
-    std::stable_sort(m_top.m_nodes.begin(), m_top.m_nodes.end(),
-                     [](const auto &a, const auto &b) { return std::strcoll(a->m_text.c_str(), b->m_text.c_str()) < 0; });
+    std::stable_sort(m_top.m_nodes.begin(), m_top.m_nodes.end(), [](const auto &a, const auto &b) {
+        return std::strcoll(a->m_text.c_str(), b->m_text.c_str()) < 0;
+    });
     m_top.invalidateFrom(0);
     if (m_observer)
         m_observer->reordered();

@@ -25,19 +25,19 @@ public:
     virtual void batchBegin() {}
     virtual void batchEnd() {}
 
-    virtual void aboutToInsert(const Node *parent, std::size_t first, std::size_t last) {}
+    virtual void aboutToInsert(const Node * /*parent*/, std::size_t /*first*/, std::size_t /*last*/) {}
     virtual void inserted() {}
 
-    virtual void aboutToRemove(const Node *parent, std::size_t first, std::size_t last) {}
+    virtual void aboutToRemove(const Node * /*parent*/, std::size_t /*first*/, std::size_t /*last*/) {}
     virtual void removed() {}
 
     // The node at `row` goes before the node that stands at `destination` now, under the same
     // parent (destination row - 1 moves it up past one sibling).
-    virtual void aboutToMove(const Node *parent, std::size_t row, std::size_t destination) {}
+    virtual void aboutToMove(const Node * /*parent*/, std::size_t /*row*/, std::size_t /*destination*/) {}
     virtual void moved() {}
 
     // The children of `parent` are put in a new order; the same nodes stay.
-    virtual void aboutToReorder(const Node *parent) {}
+    virtual void aboutToReorder(const Node * /*parent*/) {}
     virtual void reordered() {}
 
     virtual void aboutToReset() {}
@@ -126,8 +126,7 @@ private:
     NodeChildren &mutableChildren(Node *parent) { return parent ? parent->m_children : m_top; }
     void addPath(Walk &walk, Node *parent, const std::string &path, int number);
     void addPlaylist(Walk &walk, Node *parent, const std::string &path);
-    void addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, const std::string &line,
-                         int number);
+    void addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, const std::string &line, int number);
     Node *appendNode(Node *parent, std::string text, const std::string *path);
     // Removes rows first..last of a parent's children with their subtrees; their tracks leave the
     // registry unless `keepPaths` is set.
