@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ struct InputCase
     std::string name;
     std::function<Bytes()> make;
 };
+
+void PrintTo(const InputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class CompressBestInput : public testing::TestWithParam<InputCase>
 {

@@ -9,9 +9,12 @@
 #include <lzo/lzo1x.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,11 @@ struct BannerCase
     const char *name;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const BannerCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class LzopackWrongArgumentCount : public LzopackCli, public testing::WithParamInterface<BannerCase>
 {
