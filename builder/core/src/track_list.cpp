@@ -10,9 +10,10 @@ std::size_t NodeChildren::rowOf(const Node &node) const
 {
     if (node.m_row < m_validRows)
         return node.m_row;
-    for (std::size_t row = m_validRows; row < m_nodes.size(); ++row)
-        m_nodes[row]->m_row = row;
-    m_validRows = m_nodes.size();
+    const std::size_t count = size();
+    for (std::size_t row = m_validRows; row < count; ++row)
+        at(row)->m_row = row;
+    m_validRows = count;
     return node.m_row;
 }
 
@@ -129,20 +130,56 @@ void TrackList::DeleteSelection(const Selection &selection)
         if (seen.insert(node).second && !insideSelected(node))
             doomed.emplace_back(node->m_parent, node->row());
 
-    // Runs of neighbouring rows go in one removal each, the last rows of each parent first, so that
-    // the rows still to be removed keep their numbers.
     std::sort(doomed.begin(), doomed.end(), [](const auto &a, const auto &b) {
-        return a.first != b.first ? std::less<Node *>{}(a.first, b.first) : a.second > b.second;
+        return a.first != b.first ? std::less<Node *>{}(a.first, b.first) : a.second < b.second;
     });
     beginBatch();
     for (std::size_t i = 0; i < doomed.size();) {
-        std::size_t j = i + 1;
-        while (j < doomed.size() && doomed[j].first == doomed[i].first && doomed[j].second + 1 == doomed[j - 1].second)
-            ++j;
-        removeRows(doomed[i].first, doomed[j - 1].second, doomed[i].second, false);
+        std::size_t j = i;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (; j < doomed.size() && doomed[j].first == doomed[i].first; ++j) {
+            if (!runs.empty() && runs.back().second + 1 == doomed[j].second)
+                runs.back().second = doomed[j].second;
+            else
+                runs.emplace_back(doomed[j].second, doomed[j].second);
+        }
+        removeRuns(doomed[i].first, runs);
         i = j;
     }
     endBatch();
+}
+
+void TrackList::removeRuns(Node *parent, const std::vector<std::pair<std::size_t, std::size_t>> &runs)
+{
+    if (runs.size() == 1) {
+        removeRows(parent, runs.front().first, runs.front().second, false);
+        return;
+    }
+    // Each run is announced with the rows it has at that moment. Survivors move down into the gap
+    // left by the runs before them once, so the whole pass costs one sweep of the children.
+    NodeChildren &siblings = mutableChildren(parent);
+    std::vector<std::unique_ptr<Node>> &nodes = siblings.m_nodes;
+    siblings.m_gapBegin = runs.front().first;
+    siblings.m_gapSize = 0;
+    for (const auto &[first, last] : runs) {
+        for (std::size_t from = siblings.m_gapBegin + siblings.m_gapSize; from < first; ++from)
+            nodes[siblings.m_gapBegin++] = std::move(nodes[from]);
+        const std::size_t row = siblings.m_gapBegin;
+        if (m_observer)
+            m_observer->aboutToRemove(parent, row, row + (last - first));
+        for (std::size_t index = first; index <= last; ++index) {
+            forgetSubtree(*nodes[index], false);
+            nodes[index].reset();
+        }
+        siblings.m_gapSize += last - first + 1;
+        siblings.invalidateFrom(row);
+        if (m_observer)
+            m_observer->removed();
+    }
+    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(siblings.m_gapBegin),
+                nodes.begin() + static_cast<std::ptrdiff_t>(siblings.m_gapBegin + siblings.m_gapSize));
+    siblings.m_gapBegin = 0;
+    siblings.m_gapSize = 0;
 }
 
 Node *TrackList::MoveSelectedUp(const Selection &selection)

@@ -131,6 +131,9 @@ private:
     // Removes rows first..last of a parent's children with their subtrees; their tracks leave the
     // registry unless `keepPaths` is set.
     void removeRows(Node *parent, std::size_t first, std::size_t last, bool keepPaths);
+    // Removes runs of rows (first, last), given in increasing order in today's numbering, in one
+    // pass.
+    void removeRuns(Node *parent, const std::vector<std::pair<std::size_t, std::size_t>> &runs);
     void forgetSubtree(const Node &node, bool keepPaths);
 
     TrackPaths m_paths;

@@ -21,9 +21,9 @@ enum class NodeKind
 class NodeChildren
 {
 public:
-    std::size_t size() const { return m_nodes.size(); }
-    bool empty() const { return m_nodes.empty(); }
-    Node *at(std::size_t row) const { return m_nodes[row].get(); }
+    std::size_t size() const { return m_nodes.size() - m_gapSize; }
+    bool empty() const { return size() == 0; }
+    Node *at(std::size_t row) const { return m_nodes[row < m_gapBegin ? row : row + m_gapSize].get(); }
 
 private:
     friend class Node;
@@ -37,6 +37,10 @@ private:
 
     std::vector<std::unique_ptr<Node>> m_nodes;
     mutable std::size_t m_validRows = 0;
+    // While many scattered rows are removed in one pass, the removed ones gather in a gap that
+    // closes once at the end; outside such a pass the gap is empty.
+    std::size_t m_gapBegin = 0;
+    std::size_t m_gapSize = 0;
 };
 
 // One entry of the track list: a track, or a playlist that groups the tracks read from an .m3u
