@@ -1,0 +1,251 @@
+#include "harpwell/rom_builder.h"
+
+#include "harpwell/archive_format.h"
+#include "harpwell/gzip_reader.h"
+#include "harpwell/lzo_dll.h"
+#include "harpwell/output_file.h"
+#include "harpwell/platform_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <new>
+
+namespace harpwell {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t kReadBufferSize = 1024 * 1024;
+
+// Bytes per megabit, for the size in the final status text.
+constexpr double kBytesPerMegabit = 131072.0;
+
+// The zero bytes that pad a payload; the entry's name bytes, which are never filled, would do too.
+constexpr unsigned char kZeros[kPayloadAlignment] = {};
+
+// Reads the player image whole.
+Bytes readPlayerImage(const std::string &path)
+{
+    const auto fail = [&path](int error) -> Bytes {
+        throw BuildError("cannot read " + path + ": " + std::strerror(error));
+    };
+    struct Fd
+    {
+        int fd;
+        ~Fd()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return fail(errno);
+    Bytes image;
+    unsigned char block[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(errno);
+        if (got == 0)
+            return image;
+        image.insert(image.end(), block, block + got);
+    }
+}
+
+// A track's whole data as the gzip reader delivers it, gathered through the build's read buffer.
+// `failure` is set to the reader's reason when the data could not be read to its end; what was
+// delivered before is kept.
+Bytes loadTrack(const std::string &path, Bytes &readBuffer, std::string &failure)
+{
+    Bytes track;
+    try {
+        track.reserve(GzipReader::expectedLength(path));
+        GzipReader reader;
+        if (!reader.open(path)) {
+            failure = reader.error();
+            return track;
+        }
+        for (;;) {
+            const int got = reader.read(readBuffer.data(), static_cast<unsigned>(readBuffer.size()));
+            if (got < 0) {
+                failure = reader.error();
+                break;
+            }
+            if (got == 0)
+                break;
+            track.insert(track.end(), readBuffer.data(), readBuffer.data() + got);
+        }
+    } catch (const std::bad_alloc &) {
+        throw BuildError("cannot read " + path + ": " + std::strerror(ENOMEM));
+    }
+    return track;
+}
+
+// The payload of one track: its LZO1X stream when shorter than RAW_LIMIT, the data itself otherwise.
+// The track buffer is released as soon as it is no longer needed.
+Bytes packTrack(Bytes track, const std::string &path)
+{
+    if (track.size() >= RAW_LIMIT)
+        return track;
+    const auto length = static_cast<std::uint32_t>(track.size());
+    Bytes packed(lzo_dll_max_compressed_size(length));
+    std::uint32_t stored = 0;
+    const int result =
+        lzo_dll_compress(track.data(), length, packed.data(), static_cast<std::uint32_t>(packed.size()), &stored);
+    if (result != 0)
+        throw BuildError("cannot compress " + path + ": LZO error " + std::to_string(result));
+    Bytes().swap(track);
+    packed.resize(stored);
+    return packed;
+}
+
+void writeBytes(OutputFile &out, const Bytes &bytes)
+{
+    out.write(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+std::string playerPathIn(const std::string &programDirectory)
+{
+    return withTrailingSeparator(programDirectory) + kPlayerFileName;
+}
+
+std::string romCreatedText(const std::string &fileName, std::uint64_t romBytes, std::string_view decimalPoint)
+{
+    char number[64];
+    const auto converted = std::to_chars(number, number + sizeof number,
+                                         static_cast<double>(romBytes) / kBytesPerMegabit, std::chars_format::fixed, 2);
+    std::string megabits(number, converted.ptr);
+    const std::size_t point = megabits.find('.');
+    if (point != std::string::npos)
+        megabits.replace(point, 1, decimalPoint);
+    return "ROM created: " + fileName + " (" + megabits + "Mbit)";
+}
+
+RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildOptions &options)
+{
+    RomBuildResult result;
+    const std::string playerName = fileNamePart(options.playerPath);
+
+    if (!isExistingFile(options.playerPath)) {
+        host.showError(options.playerBesideProgram
+                           ? playerName + " was not found in the program's directory, ROM creation aborted."
+                           : options.playerPath + " was not found, ROM creation aborted.");
+        return result;
+    }
+
+    const std::vector<const Node *> nodes = list.preOrder();
+    std::uint64_t slots = 0;
+    for (const Node *node : nodes)
+        slots += node->path() != nullptr;
+    if (slots == 0) {
+        if (host.askYesNo("There are no files in the list! Do you want to download some from Quaverly?"))
+            host.openUrl(kVgmDownloadUrl);
+        return result;
+    }
+    // entry_count is 16 bits wide: a longer list would be written with a wrapped count.
+    if (slots > kMaxArchiveEntries) {
+        host.showError("The list holds " + std::to_string(slots) + " tracks, but a ROM can hold at most " +
+                       std::to_string(kMaxArchiveEntries) + ". ROM creation aborted.");
+        return result;
+    }
+
+    const std::optional<std::string> chosen = host.chooseOutputFile();
+    if (!chosen)
+        return result;
+    if (sameFile(*chosen, options.playerPath)) {
+        host.showError(playerName + " is the player, if you save over that you'll break everything! File not saved.");
+        return result;
+    }
+
+    host.setStatusText("Creating ROM...");
+    host.setProgressMax(static_cast<int>(std::min<std::size_t>(nodes.size() - 1, INT_MAX)));
+    host.processEvents();
+
+    // Written beside the target and moved over it at the end, so that a failed build leaves the
+    // user's earlier file (which may be a listed track) as it was.
+    OutputFile out(*chosen);
+    writeBytes(out, readPlayerImage(options.playerPath));
+    const std::uint64_t base = out.position();
+
+    const HeaderBytes provisional = encodeHeader(ArchiveHeader{});
+    out.write(provisional.data(), provisional.size());
+
+    ArchiveEntry entry;
+    std::uint64_t dataPosition = kArchiveHeaderSize + kArchiveEntrySize * slots;
+    std::uint64_t stored = 0;
+    Bytes readBuffer(kReadBufferSize);
+
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string *path = nodes[i]->path();
+        if (!path)
+            continue;
+        out.seek(base + dataPosition);
+        // A file deleted since it was listed is skipped without a word; its slot stays zero.
+        if (!isExistingFile(*path))
+            continue;
+        host.setStatusText("Adding " + nodes[i]->text() + "...");
+        host.setProgressPosition(static_cast<int>(std::min<std::size_t>(i, INT_MAX)));
+        host.processEvents();
+
+        std::string failure;
+        const Bytes payload = packTrack(loadTrack(*path, readBuffer, failure), *path);
+        if (!failure.empty())
+            result.incompleteTracks.push_back(*path + " (" + failure + ")");
+
+        const std::size_t padding = alignmentPadding(payload.size());
+        if (dataPosition + payload.size() + padding > options.maxArchiveSize) {
+            host.showError("The tracks do not fit in one ROM: its track archive would pass " +
+                           std::to_string(options.maxArchiveSize) +
+                           " bytes, the most its 32-bit sizes and offsets can describe. ROM creation aborted.");
+            result.incompleteTracks.clear();
+            return result;
+        }
+        entry.payload_offset = static_cast<std::uint32_t>(out.position() - base);
+        entry.stored_size = static_cast<std::uint32_t>(payload.size());
+        writeBytes(out, payload);
+        out.write(kZeros, padding);
+        out.seek(base + kArchiveHeaderSize + kArchiveEntrySize * stored);
+        const EntryBytes record = encodeEntry(entry);
+        out.write(record.data(), record.size());
+        dataPosition += payload.size() + padding;
+        ++stored;
+    }
+    Bytes().swap(readBuffer);
+
+    ArchiveHeader header;
+    header.entry_count = static_cast<std::uint16_t>(stored);
+    header.archive_size = static_cast<std::uint32_t>(out.length() - base);
+    const HeaderBytes final = encodeHeader(header);
+    out.seek(base);
+    out.write(final.data(), final.size());
+    // The ROM replaces the target before it is announced, so that "ROM created" is never shown
+    // for a file that could not be put in place.
+    out.commit();
+
+    host.setStatusText(romCreatedText(fileNamePart(*chosen), out.length(), std::localeconv()->decimal_point));
+    host.setProgressPosition(0);
+    host.processEvents();
+    result.created = true;
+    host.reportSuccess(*chosen);
+
+    if (!result.incompleteTracks.empty()) {
+        std::string message =
+            "These tracks could not be read completely; the ROM holds only what could be read of them:";
+        for (const std::string &track : result.incompleteTracks)
+            message += "\n" + track;
+        host.showError(message);
+    }
+    return result;
+}
+
+} // namespace harpwell

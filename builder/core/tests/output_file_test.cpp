@@ -1,0 +1,111 @@
+#include "harpwell/build_host.h"
+#include "harpwell/output_file.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+namespace harpwell {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+
+std::set<std::string> namesIn(const std::filesystem::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(OutputFile, GapBeforeALaterWriteReadsAsZeros)
+{
+    TempDir dir;
+    const std::string target = dir.file("out.gba");
+    {
+        OutputFile out(target);
+        out.write("ab", 2);
+        out.seek(10);
+        out.write("cd", 2);
+        out.seek(0);
+        out.write("A", 1);
+        EXPECT_EQ(out.length(), 12u);
+        EXPECT_EQ(out.position(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(target));
+        out.commit();
+    }
+    EXPECT_EQ(readFile(target), std::string("Ab\0\0\0\0\0\0\0\0cd", 12));
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.gba"});
+}
+
+TEST(OutputFile, GivenUpFileLeavesTargetAsItWas)
+{
+    TempDir dir;
+    const std::string target = dir.write("out.gba", "earlier");
+    {
+        OutputFile out(target);
+        out.write("new", 3);
+        EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "the temporary file lies beside the target";
+    }
+    EXPECT_EQ(readFile(target), "earlier");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.gba"});
+}
+
+TEST(OutputFile, ReplacedFileHasTheModeOfACreatedOne)
+{
+    TempDir dir;
+    const std::string target = dir.write("out.gba", "earlier");
+    ::chmod(target.c_str(), 0600);
+    const mode_t saved = ::umask(022);
+    {
+        OutputFile out(target);
+        out.write("new", 3);
+        out.commit();
+    }
+    ::umask(saved);
+    struct stat info = {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(readFile(target), "new");
+}
+
+TEST(OutputFile, LinkKeepsPointingAtTheReplacedFile)
+{
+    TempDir dir;
+    const std::string real = dir.write("roms/real.gba", "earlier");
+    const std::string link = dir.file("link.gba");
+    std::filesystem::create_symlink(real, link);
+    {
+        OutputFile out(link);
+        out.write("new", 3);
+        out.commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(real), "new");
+}
+
+TEST(OutputFile, FailuresNameTheTargetAndTheReason)
+{
+    TempDir dir;
+    const std::string missing = dir.file("missing/out.gba");
+    try {
+        OutputFile out(missing);
+        FAIL() << "created a file in a missing folder";
+    } catch (const BuildError &error) {
+        EXPECT_EQ(std::string(error.what()), "cannot create " + missing + ": No such file or directory");
+    }
+    const std::string folder = dir.mkdir("out.gba");
+    try {
+        OutputFile out(folder);
+        FAIL() << "created a file over a folder";
+    } catch (const BuildError &error) {
+        EXPECT_EQ(std::string(error.what()), "cannot create " + folder + ": Is a directory");
+    }
+}
+
+} // namespace
+} // namespace harpwell
