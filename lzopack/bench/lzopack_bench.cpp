@@ -1,6 +1,7 @@
 // Whole-process time of lzopack on a generated 2 MiB VGM track against its floor: the twelve LZO1X-999
 // compressions and the optimiser pass that the tool cannot avoid, run directly on the library in this process.
-// Prints both times, their ratio against the goal of 1.05 and whether the two streams are the same bytes.
+// Prints both wall times, their ratio against the goal of 1.05, the same for processor time (steadier on a busy
+// machine) and whether the two streams are the same bytes.
 
 #include "lzo1x_999_params.h"
 #include "vgm_track.h"
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,8 +78,14 @@ Bytes floorCompression(const Bytes &input)
     return out;
 }
 
-// Runs lzopack on the track with its messages sent to /dev/null; returns its exit status.
-int runLzopack()
+struct ChildRun
+{
+    int exitStatus = -1;
+    double cpuMilliseconds = 0; // user and system time of the child
+};
+
+// Runs lzopack on the track with its messages sent to /dev/null.
+ChildRun runLzopack()
 {
     const pid_t pid = fork();
     if (pid < 0) {
@@ -93,10 +101,15 @@ int runLzopack()
         _exit(127);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0) {
-        throw std::runtime_error("waitpid failed");
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) < 0) {
+        throw std::runtime_error("wait4 failed");
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildRun run;
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpuMilliseconds =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return run;
 }
 
 void BM_LibraryFloor(benchmark::State &state)
@@ -110,13 +123,18 @@ void BM_LibraryFloor(benchmark::State &state)
 
 void BM_LzopackProcess(benchmark::State &state)
 {
+    double cpuMilliseconds = 0;
     for (auto _ : state) {
-        if (runLzopack() != 0) {
+        const ChildRun run = runLzopack();
+        if (run.exitStatus != 0) {
             state.SkipWithError("lzopack failed");
             return;
         }
+        cpuMilliseconds += run.cpuMilliseconds;
     }
     state.counters["stream_bytes"] = static_cast<double>(fs::file_size(workspace.stream));
+    // The process's own processor time, which the benchmark's CPU column (this process's) does not show.
+    state.counters["child_cpu_ms"] = cpuMilliseconds / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_LibraryFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
@@ -129,13 +147,18 @@ class RecordingReporter : public benchmark::ConsoleReporter
 public:
     RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
-    std::map<std::string, double> medianMilliseconds;
+    std::map<std::string, double> medianMilliseconds;    // wall time
+    std::map<std::string, double> medianCpuMilliseconds; // processor time of the work
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medianMilliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const std::string &name = run.run_name.function_name;
+                medianMilliseconds[name] = run.GetAdjustedRealTime();
+                const auto childCpu = run.counters.find("child_cpu_ms");
+                medianCpuMilliseconds[name] =
+                    childCpu != run.counters.end() ? childCpu->second.value : run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -179,6 +202,11 @@ int main(int argc, char **argv)
         const double ratio = processTime->second / floorTime->second;
         std::printf("median: floor %.1f ms, lzopack %.1f ms: %.3f times the floor (goal: at most %.2f) %s\n",
                     floorTime->second, processTime->second, ratio, goal, ratio <= goal ? "met" : "NOT MET");
+        const double cpuRatio =
+            reporter.medianCpuMilliseconds["BM_LzopackProcess"] / reporter.medianCpuMilliseconds["BM_LibraryFloor"];
+        std::printf("median processor time: floor %.1f ms, lzopack %.1f ms: %.3f times the floor\n",
+                    reporter.medianCpuMilliseconds["BM_LibraryFloor"],
+                    reporter.medianCpuMilliseconds["BM_LzopackProcess"], cpuRatio);
         std::printf("stream: %zu bytes from the floor, %zu bytes from lzopack: %s\n", workspace.floorStream.size(),
                     written.size(), written == workspace.floorStream ? "identical" : "DIFFERENT");
     }

@@ -5,6 +5,7 @@
 #include "test_data.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
 #include <unistd.h>
@@ -160,6 +161,20 @@ TEST_F(LzopackCli, RefusesAnInputOf2GiB)
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
 
+TEST_F(LzopackCli, ReportsAnInputWithoutASizeAsAReadError)
+{
+    // A pipe has no end to seek to. Holding it open for writing here lets the program's open for reading return.
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0644), 0);
+    const int writeEnd = ::open(file("pipe").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writeEnd, 0);
+    const test::ProcessResult result = run({"pipe", "out.lzo"});
+    ::close(writeEnd);
+    EXPECT_EQ(result.standardOutput, "lzopack: pipe: read error\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(file("out.lzo")));
+}
+
 TEST_F(LzopackCli, CompressesOneByteToAFiveByteStream)
 {
     test::writeFile(file("one.bin"), Bytes{0x41});
@@ -221,6 +236,18 @@ TEST_F(LzopackCli, ReportsAnOutputInAMissingFolderAfterTheResultLine)
     EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to no-such-folder/one.lzo  "
                                      " (       5 bytes): -400% compression.\n"
                                      "lzopack: cannot open output file no-such-folder/one.lzo\n");
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(LzopackCli, ReportsAWriteThatDoesNotReachTheDisk)
+{
+    // The full device accepts the open and refuses the data, which shows when the buffered bytes are flushed.
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProcessResult result = run({"one.bin", "/dev/full"});
+    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to /dev/full               "
+                                     " (       5 bytes): -400% compression.\n"
+                                     "lzopack: write error !!\n");
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(result.exitStatus, 1);
 }
