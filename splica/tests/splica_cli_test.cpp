@@ -1,0 +1,299 @@
+// splica through its real binary: exact standard error, empty standard output, the exit status, and
+// every file of the work folder afterwards.
+
+#include "output_stream.h"
+#include "run_program.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace harpwell::test {
+namespace {
+
+constexpr std::size_t kStreamBuffer = kOutputBufferSize;
+static_assert(kStreamBuffer % 1024 == 0, "the counts lines below assume that whole chunks fill the stream buffer");
+
+const std::string kUsage = "splica 0.1 by Tessaly: concatenates binary files\n"
+                           "usage: splica INFILE [INFILE...] OUTFILE\n";
+
+// Deterministic bytes, different for every name, so that a swapped or repeated input shows.
+std::string payload(const std::string &name, std::size_t size)
+{
+    std::uint32_t state = 2166136261u;
+    for (const char c : name)
+        state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::string bytes(size, '\0');
+    for (char &byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+enum class EntryKind
+{
+    File,
+    Folder,
+    Symlink,
+    HardLink,
+};
+
+// One thing made in the work folder before the run.
+struct Entry
+{
+    EntryKind kind;
+    std::string name;
+    std::size_t size = 0; // File: its length, filled with payload(name, size)
+    std::string target{}; // Symlink, HardLink: what it points at
+};
+
+Entry file(std::string name, std::size_t size)
+{
+    return {EntryKind::File, std::move(name), size};
+}
+Entry folder(std::string name)
+{
+    return {EntryKind::Folder, std::move(name)};
+}
+Entry symlink(std::string name, std::string target)
+{
+    return {EntryKind::Symlink, std::move(name), 0, std::move(target)};
+}
+Entry hardLink(std::string name, std::string target)
+{
+    return {EntryKind::HardLink, std::move(name), 0, std::move(target)};
+}
+
+struct CliCase
+{
+    std::string title;
+    std::vector<Entry> entries;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string standardError{};
+    // Work-folder files that afterwards hold the original contents of `joined`, in order; every other
+    // file must be unchanged.
+    std::vector<std::string> outputNames{};
+    std::vector<std::string> joined{};
+    std::optional<long> fileSizeLimit{}; // the output then holds only this many of the joined bytes
+    bool needsDevFull = false;
+};
+
+// Keeps failure messages readable: a case prints as its title.
+void PrintTo(const CliCase &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+void makeEntries(const fs::path &work, const std::vector<Entry> &entries)
+{
+    for (const Entry &entry : entries) {
+        const fs::path path = work / entry.name;
+        switch (entry.kind) {
+        case EntryKind::File: {
+            std::ofstream out(path, std::ios::binary);
+            const std::string bytes = payload(entry.name, entry.size);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            break;
+        }
+        case EntryKind::Folder:
+            fs::create_directory(path);
+            break;
+        case EntryKind::Symlink:
+            fs::create_symlink(entry.target, path);
+            break;
+        case EntryKind::HardLink:
+            fs::create_hard_link(work / entry.target, path);
+            break;
+        }
+    }
+}
+
+class SplicaCli : public ::testing::TestWithParam<CliCase>
+{
+};
+
+TEST_P(SplicaCli, ReportsAndFilesAreExact)
+{
+    const CliCase &c = GetParam();
+    if (c.needsDevFull && !fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+
+    TempFolder temp;
+    const fs::path work = temp.path() / "work";
+    fs::create_directory(work);
+    makeEntries(work, c.entries);
+    std::map<std::string, std::string> expected = folderSnapshot(work);
+
+    std::string joined;
+    for (const std::string &name : c.joined)
+        joined += expected.at(name).substr(5); // drop the "file:" tag
+    if (c.fileSizeLimit)
+        joined.resize(std::min(joined.size(), static_cast<std::size_t>(*c.fileSizeLimit)));
+    for (const std::string &name : c.outputNames)
+        expected[name] = "file:" + joined;
+
+    const ProgramRun run = runProgram(SPLICA_PATH, c.arguments, work, temp.path(), c.fileSizeLimit);
+
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.title;
+    EXPECT_EQ(run.standardError, c.standardError) << c.title;
+    EXPECT_EQ(run.standardOutput, "") << c.title;
+    const std::map<std::string, std::string> actual = folderSnapshot(work);
+    EXPECT_EQ(actual.size(), expected.size()) << c.title << ": files were created or removed";
+    for (const auto &[name, state] : expected) {
+        const auto found = actual.find(name);
+        ASSERT_NE(found, actual.end()) << c.title << ": " << name << " is gone";
+        // Compare sizes first so that a mismatch in megabytes of payload does not flood the log.
+        EXPECT_EQ(found->second.size(), state.size()) << c.title << ": length of " << name;
+        EXPECT_TRUE(found->second == state) << c.title << ": contents of " << name;
+    }
+}
+
+const std::string kMissing = ": No such file or directory\n";
+
+const std::vector<CliCase> kCases = {
+    // Argument check: too few names, nothing opened.
+    {"NoArgument", {file("out", 10)}, {}, 1, kUsage},
+    {"OneArgumentNamingAFile", {file("out", 10)}, {"out"}, 1, kUsage},
+    {"OneArgumentWithHyphen", {file("-a", 10)}, {"-a"}, 1, kUsage},
+
+    // Copies.
+    {"TwoArgumentsCopyExactly", {file("a", 3000)}, {"a", "out"}, 0, "", {"out"}, {"a"}},
+    {"TwoArgumentsReplaceAnExistingOutput", {file("a", 5), file("out", 4000)}, {"a", "out"}, 0, "", {"out"}, {"a"}},
+    {"SizesAroundTheChunk",
+     {file("s0", 0), file("s1023", 1023), file("s1024", 1024), file("s1025", 1025), file("s2049", 2049)},
+     {"s1025", "s0", "s1024", "s2049", "s0", "s1023", "s1024", "out"},
+     0,
+     "",
+     {"out"},
+     {"s1025", "s0", "s1024", "s2049", "s0", "s1023", "s1024"}},
+    {"OnlyEmptyInputs", {file("e", 0), file("out", 100)}, {"e", "e", "out"}, 0, "", {"out"}, {}},
+    {"SameInputTwice", {file("a", 1500)}, {"a", "a", "out"}, 0, "", {"out"}, {"a", "a"}},
+    {"InputsLargerThanTheStreamBuffer",
+     {file("odd", 1023), file("big", 3 * kStreamBuffer + 5), file("one", 1)},
+     {"odd", "big", "one", "big", "out"},
+     0,
+     "",
+     {"out"},
+     {"odd", "big", "one", "big"}},
+    {"HyphenNamesAreFiles", {file("-a", 700), file("--", 2)}, {"-a", "--", "-"}, 0, "", {"-"}, {"-a", "--"}},
+
+    // Inputs that cannot be opened: the output keeps the inputs before.
+    {"MissingFirstInputLeavesOutputEmpty",
+     {file("b", 100), file("out", 4000)},
+     {"missing", "b", "out"},
+     1,
+     "splica could not open input file missing" + kMissing,
+     {"out"},
+     {}},
+    {"MissingThirdInputKeepsTheFirstTwo",
+     {file("a", 1024), file("b", 2049), file("c", 10)},
+     {"a", "b", "missing", "c", "out"},
+     1,
+     "splica could not open input file missing" + kMissing,
+     {"out"},
+     {"a", "b"}},
+    {"OutputInMissingFolderOpensNoInput",
+     {file("a", 10)},
+     {"missing", "a", "nowhere/out"},
+     1,
+     "splica could not open output file nowhere/out" + kMissing},
+    {"InputIsAFolder",
+     {file("a", 1100), folder("dir")},
+     {"a", "dir", "a", "out"},
+     1,
+     "splica could not read input file dir: Is a directory\n",
+     {"out"},
+     {"a"}},
+
+    // An input that is the output file, under its own or another name: refused before any of it is copied.
+    {"InputIsOutputSameName",
+     {file("a", 2000)},
+     {"a", "out", "a", "out"},
+     1,
+     "splica could not copy input file out: Is the output file\n",
+     {"out"},
+     {"a"}},
+    {"InputIsOutputFirst",
+     {file("out", 2000)},
+     {"out", "out"},
+     1,
+     "splica could not copy input file out: Is the output file\n",
+     {"out"},
+     {}},
+    {"InputIsOutputDotPath",
+     {file("a", 10)},
+     {"a", "./out", "out"},
+     1,
+     "splica could not copy input file ./out: Is the output file\n",
+     {"out"},
+     {"a"}},
+    {"InputIsOutputThroughSymlink",
+     {file("a", 10), file("out", 50), symlink("link", "out")},
+     {"a", "link", "out"},
+     1,
+     "splica could not copy input file link: Is the output file\n",
+     {"out"},
+     {"a"}},
+    {"InputIsOutputThroughHardLink",
+     {file("a", 10), file("out", 50), hardLink("twin", "out")},
+     {"a", "twin", "out"},
+     1,
+     "splica could not copy input file twin: Is the output file\n",
+     {"out", "twin"},
+     {"a"}},
+    {"DeviceAsInputAndOutputIsNoLoop", {}, {"/dev/null", "/dev/null"}, 0, ""},
+
+    // Writes the system refuses. The stream takes a chunk whole or not at all, so the counts line names the
+    // chunk that did not fit and none of its bytes.
+    {"FullDeviceDuringCopy",
+     {file("odd", 1023), file("big", 2 * kStreamBuffer + 100)},
+     {"odd", "big", "/dev/full"},
+     1,
+     "1024 bytes read but 0 bytes written\n/dev/full: No space left on device\n",
+     {},
+     {},
+     std::nullopt,
+     true},
+    {"FullDeviceAtTheFinalClose",
+     {file("small", 100)},
+     {"small", "/dev/full"},
+     1,
+     "splica could not write output file /dev/full: No space left on device\n",
+     {},
+     {},
+     std::nullopt,
+     true},
+    {"FileSizeLimitDuringCopyKeepsWhatWasAccepted",
+     {file("odd", 1023), file("big", 2 * kStreamBuffer + 100)},
+     {"odd", "big", "out"},
+     1,
+     "1024 bytes read but 0 bytes written\nout: File too large\n",
+     {"out"},
+     {"odd", "big"},
+     3000},
+    {"FileSizeLimitAtTheFinalClose",
+     {file("a", 2500), file("b", 2500)},
+     {"a", "b", "out"},
+     1,
+     "splica could not write output file out: File too large\n",
+     {"out"},
+     {"a", "b"},
+     3000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SplicaCli, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CliCase> &info) { return info.param.title; });
+
+} // namespace
+} // namespace harpwell::test
