@@ -1,5 +1,7 @@
 #include "harpwell/settings_file.h"
 
+#include "harpwell/platform_files.h"
+
 #include <charconv>
 #include <optional>
 
@@ -8,31 +10,6 @@ namespace {
 
 constexpr std::string_view kWindowSection = "Window";
 constexpr std::string_view kFileBrowserSection = "File browser";
-
-bool isSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-std::size_t lastSeparator(std::string_view path)
-{
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (isSeparator(path[i - 1]))
-            return i - 1;
-    }
-    return std::string_view::npos;
-}
-
-// The folder of a file name with its trailing separator; "" for a bare name.
-std::string folderPart(std::string_view fileName)
-{
-    const std::size_t separator = lastSeparator(fileName);
-    return separator == std::string_view::npos ? std::string() : std::string(fileName.substr(0, separator + 1));
-}
 
 // A decimal int: an optional sign and digits, nothing else. The caller has trimmed the blanks.
 std::optional<int> parseDecimal(std::string_view text)
@@ -90,8 +67,7 @@ std::string settingsFilePath(std::string_view programPath)
 {
     if (programPath.empty())
         return {};
-    const std::size_t separator = lastSeparator(programPath);
-    const std::size_t nameBegin = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::size_t nameBegin = directoryPart(std::string(programPath)).size();
     const std::size_t dot = programPath.rfind('.');
     // A dot in a folder name, or one that starts the file name (".name"), begins no extension.
     const bool hasExtension = dot != std::string_view::npos && dot > nameBegin;
@@ -120,7 +96,7 @@ void storeSettings(ProfileText &profile, const SettingsTarget &target)
     profile.setValue(kWindowSection, "Top", decimal(target.windowTop()));
     profile.setValue(kWindowSection, "Width", decimal(target.windowWidth()));
     profile.setValue(kWindowSection, "Height", decimal(target.windowHeight()));
-    profile.setValue(kFileBrowserSection, "Input directory", folderPart(target.addDialogLastFileName()));
+    profile.setValue(kFileBrowserSection, "Input directory", directoryPart(target.addDialogLastFileName()));
     profile.setValue(kFileBrowserSection, "Input filter", decimal(target.addDialogFilterIndex()));
     profile.setValue(kFileBrowserSection, "Output file", target.saveDialogFileName());
 }
