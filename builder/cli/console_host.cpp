@@ -1,0 +1,140 @@
+#include "console_host.h"
+
+#include "cli_support.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace harpwell::cli {
+namespace {
+
+constexpr int kBarCells = 30;
+
+int terminalWidth()
+{
+    winsize size = {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+ConsoleHost::ConsoleHost(std::string output, bool progressBar) : m_output(std::move(output)), m_progressBar(progressBar)
+{
+}
+
+void ConsoleHost::showError(const std::string &message)
+{
+    clearBar();
+    flushPending();
+    printError(message);
+    m_failed = true;
+    drawBar();
+}
+
+bool ConsoleHost::askYesNo(const std::string &question)
+{
+    showError(question);
+    return true;
+}
+
+void ConsoleHost::openUrl(const std::string &url)
+{
+    clearBar();
+    printError("VGM music to download: " + url);
+    drawBar();
+}
+
+void ConsoleHost::setStatusText(const std::string &text)
+{
+    clearBar();
+    flushPending();
+    m_pending = text;
+    drawBar();
+}
+
+void ConsoleHost::setProgressMax(int max)
+{
+    m_max = std::max(max, 0);
+    drawBar();
+}
+
+void ConsoleHost::setProgressPosition(int position)
+{
+    m_position = std::clamp(position, 0, m_max);
+    drawBar();
+}
+
+void ConsoleHost::processEvents()
+{
+    std::fflush(stderr);
+}
+
+void ConsoleHost::reportSuccess(const std::string &)
+{
+    clearBar();
+    if (m_pending) {
+        std::fflush(stderr);
+        std::printf("%s\n", m_pending->c_str());
+        std::fflush(stdout);
+        m_pending.reset();
+    }
+    // The bar has done its work: nothing follows a finished build.
+    m_progressBar = false;
+}
+
+void ConsoleHost::finish()
+{
+    clearBar();
+    flushPending();
+    m_progressBar = false;
+    std::fflush(stderr);
+}
+
+void ConsoleHost::flushPending()
+{
+    if (m_pending) {
+        std::fprintf(stderr, "%s\n", m_pending->c_str());
+        m_pending.reset();
+    }
+}
+
+void ConsoleHost::clearBar()
+{
+    if (m_barShown) {
+        std::fputs("\r\033[K", stderr);
+        m_barShown = false;
+    }
+}
+
+// "[#########.....................]  30% Adding Title...", cut to the terminal's width.
+void ConsoleHost::drawBar()
+{
+    if (!m_progressBar)
+        return;
+    const int filled = m_max > 0 ? static_cast<int>(static_cast<long long>(m_position) * kBarCells / m_max) : 0;
+    const int percent = m_max > 0 ? static_cast<int>(static_cast<long long>(m_position) * 100 / m_max) : 0;
+    std::string line = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "] ";
+    const std::string number = std::to_string(percent);
+    line += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "% ";
+    if (m_pending)
+        line += *m_pending;
+    const std::size_t width = static_cast<std::size_t>(std::max(terminalWidth() - 1, 10));
+    if (line.size() > width) {
+        line.resize(width);
+        // Never leave half a UTF-8 character at the cut.
+        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+            line.pop_back();
+        if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0)
+            line.pop_back();
+    }
+    std::fputs("\r\033[K", stderr);
+    std::fputs(line.c_str(), stderr);
+    m_barShown = true;
+}
+
+} // namespace harpwell::cli

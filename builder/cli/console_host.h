@@ -1,0 +1,52 @@
+#pragma once
+
+#include "harpwell/build_host.h"
+
+#include <optional>
+#include <string>
+
+namespace harpwell::cli {
+
+// The build host of the command line. Status texts go to standard error, one line each, except the
+// final "ROM created: ..." text, which goes to standard output once the build reports success;
+// with `progressBar` a bar on the last line of standard error follows the build. Error boxes
+// become "harpwell: MESSAGE" on standard error. The build's only question, whether to fetch music
+// for an empty list, is printed with the download page's address instead of being asked.
+class ConsoleHost : public BuildHost
+{
+public:
+    ConsoleHost(std::string output, bool progressBar);
+
+    void showError(const std::string &message) override;
+    bool askYesNo(const std::string &question) override;
+    std::optional<std::string> chooseOutputFile() override { return m_output; }
+    void setStatusText(const std::string &text) override;
+    void setProgressMax(int max) override;
+    void setProgressPosition(int position) override;
+    void processEvents() override;
+    void reportSuccess(const std::string &romPath) override;
+    void openUrl(const std::string &url) override;
+
+    // Ends the display: clears the bar and writes a status text still held back. Called once the
+    // build has returned or thrown.
+    void finish();
+
+    // True when an error was shown or a question asked: the run has failed.
+    bool failed() const { return m_failed; }
+
+private:
+    void clearBar();
+    void drawBar();
+    void flushPending();
+
+    std::string m_output;
+    bool m_progressBar;
+    bool m_barShown = false;
+    bool m_failed = false;
+    int m_max = 0;
+    int m_position = 0;
+    // The latest status text, not yet written: it is the final one when success follows.
+    std::optional<std::string> m_pending;
+};
+
+} // namespace harpwell::cli

@@ -1,0 +1,181 @@
+// `harpwell list ROM`: what a ROM holds, as a table or as JSON.
+
+#include "read_commands.h"
+#include "rom_input.h"
+
+#include <cinttypes>
+#include <string>
+
+namespace harpwell::cli {
+namespace {
+
+const ReadSyntax kListSyntax = {
+    "list",
+    "Usage: harpwell list [--json] [--player FILE] ROM\n",
+    "Lists the tracks of a ROM's archive: for each entry its number, file offset, stored size, form\n"
+    "(LZO1X or raw), track size and the title and game of its GD3 tag; then the totals.\n"
+    "\n"
+    "Options:\n"
+    "      --json          print the same as JSON\n"
+    "  -p, --player=FILE   the player image the ROM starts with: the archive follows it\n"
+    "                      (default: the archive is found by its signature)\n"
+    "  -h, --help          show this help and exit\n"
+    "\n"
+    "Exit status: 0 when every track can be read, 1 otherwise, 2 on a usage error.\n",
+    true,
+    false,
+    false,
+};
+
+// A JSON string literal: quotes, backslashes and control characters escaped; bytes that are not
+// UTF-8 become U+FFFD so that the output is always valid JSON.
+std::string jsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+            ++i;
+        } else if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++i;
+        } else {
+            std::size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+            if (byte >= 0xF5)
+                length = 0;
+            bool valid = length != 0 && i + length <= text.size();
+            for (std::size_t k = 1; valid && k < length; ++k)
+                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            if (valid && length >= 3) {
+                // Overlong forms, surrogates and values past U+10FFFF.
+                const auto second = static_cast<unsigned char>(text[i + 1]);
+                valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0) &&
+                        !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90);
+            }
+            if (valid) {
+                out.append(text, i, length);
+                i += length;
+            } else {
+                out += "\\ufffd";
+                ++i;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+const char *faultKindName(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::Layout:
+        return "layout";
+    case FaultKind::Undecodable:
+        return "undecodable";
+    case FaultKind::NonZero:
+        return "non-zero";
+    case FaultKind::Oversized:
+        return "oversized";
+    case FaultKind::Player:
+        return "player";
+    }
+    return "layout";
+}
+
+double cartridgePercent(std::uint64_t romSize)
+{
+    return 100.0 * static_cast<double>(romSize) / static_cast<double>(kCartridgeSize);
+}
+
+void printTable(const std::string &romName, const RomArchive &archive, std::FILE *out)
+{
+    std::fprintf(out, "%s: archive at offset 0x%" PRIX64 ", %zu of %" PRIu64 " slots used\n",
+                 printable(romName).c_str(), archive.origin, archive.tracks.size(), archive.slotCount);
+    if (!archive.tracks.empty())
+        std::fprintf(out, "    #  Offset          Stored  Form        Track size  Title (game)\n");
+    for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
+        const ArchiveTrack &track = archive.tracks[i];
+        const std::string size =
+            track.form == PayloadForm::Unreadable ? std::string("-") : std::to_string(track.trackSize);
+        const std::string names = printable(titleAndGame(track));
+        std::fprintf(out, "%5zu  0x%08" PRIX64 "  %8" PRIu32 "  %-10s  %10s%s%s\n", i + 1,
+                     archive.origin + track.entry.payload_offset, track.entry.stored_size, payloadFormName(track.form),
+                     size.c_str(), names.empty() ? "" : "  ", names.c_str());
+    }
+    std::fprintf(out, "entries: %zu\n", archive.tracks.size());
+    std::fprintf(out, "archive: %" PRIu32 " bytes\n", archive.header.archive_size);
+    std::fprintf(out, "ROM: %" PRIu64 " bytes (%.2f Mbit), %.2f%% of a 32 MiB cartridge\n", archive.romSize,
+                 megabits(archive.romSize), cartridgePercent(archive.romSize));
+}
+
+void printJson(const std::string &romName, const RomArchive &archive, std::FILE *out)
+{
+    std::fprintf(out, "{\n  \"rom\": %s,\n", jsonString(romName).c_str());
+    std::fprintf(out, "  \"rom_size\": %" PRIu64 ",\n  \"rom_megabits\": %.2f,\n", archive.romSize,
+                 megabits(archive.romSize));
+    std::fprintf(out, "  \"cartridge_size\": %" PRIu64 ",\n  \"cartridge_used_percent\": %.2f,\n", kCartridgeSize,
+                 cartridgePercent(archive.romSize));
+    std::fprintf(out, "  \"archive_offset\": %" PRIu64 ",\n  \"archive_size\": %" PRIu32 ",\n", archive.origin,
+                 archive.header.archive_size);
+    std::fprintf(out, "  \"slots\": %" PRIu64 ",\n  \"entry_count\": %zu,\n  \"entries\": [", archive.slotCount,
+                 archive.tracks.size());
+    for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
+        const ArchiveTrack &track = archive.tracks[i];
+        const auto optionalString = [&](const std::string &text) {
+            return track.hasGd3 ? jsonString(text) : std::string("null");
+        };
+        std::fprintf(out,
+                     "%s\n    {\"index\": %zu, \"offset\": %" PRIu64 ", \"payload_offset\": %" PRIu32
+                     ", \"stored_size\": %" PRIu32 ", \"form\": %s, \"track_size\": %s, \"title\": %s, "
+                     "\"game\": %s}",
+                     i == 0 ? "" : ",", i + 1, archive.origin + track.entry.payload_offset, track.entry.payload_offset,
+                     track.entry.stored_size, jsonString(payloadFormName(track.form)).c_str(),
+                     track.form == PayloadForm::Unreadable ? "null" : std::to_string(track.trackSize).c_str(),
+                     optionalString(track.title).c_str(), optionalString(track.game).c_str());
+    }
+    std::fprintf(out, "%s],\n  \"faults\": [", archive.tracks.empty() ? "" : "\n  ");
+    for (std::size_t i = 0; i < archive.faults.size(); ++i) {
+        const ArchiveFault &fault = archive.faults[i];
+        std::fprintf(out, "%s\n    {\"kind\": \"%s\", \"entry\": %s, \"message\": %s}", i == 0 ? "" : ",",
+                     faultKindName(fault.kind), fault.entry ? std::to_string(*fault.entry + 1).c_str() : "null",
+                     jsonString(fault.message).c_str());
+    }
+    std::fprintf(out, "%s]\n}\n", archive.faults.empty() ? "" : "\n  ");
+}
+
+} // namespace
+
+int runList(int argc, char **argv)
+{
+    int status = kExitSuccess;
+    const auto parsed = parseReadArguments(argc, argv, kListSyntax, status);
+    if (!parsed)
+        return status;
+    LoadedRom rom;
+    if (!loadRom(*parsed, rom))
+        return kExitFailure;
+    const RomArchive &archive = rom.archive;
+    const std::string name = printable(parsed->rom);
+    if (archive.found) {
+        if (parsed->json)
+            printJson(parsed->rom, archive, stdout);
+        else
+            printTable(parsed->rom, archive, stdout);
+    }
+    // Stray non-zero bytes are left to verify; what keeps a track from being read is reported here.
+    for (const auto &fault : archive.faults) {
+        if (blocksReading(fault))
+            printError(name + ": " + describeFault(fault));
+        else if (fault.kind == FaultKind::Oversized)
+            printError("warning: " + name + ": " + describeFault(fault));
+    }
+    return archive.tracksReadable() ? kExitSuccess : kExitFailure;
+}
+
+} // namespace harpwell::cli

@@ -1,0 +1,100 @@
+// harpwell: the command-line front end of the builder. It dispatches to one subcommand, which
+// parses its own options and calls the core.
+
+#include "cli_support.h"
+#include "commands.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace harpwell::cli {
+namespace {
+
+struct Subcommand
+{
+    const char *name;
+    int (*run)(int argc, char **argv);
+    const char *summary;
+};
+
+// One line per subcommand.
+constexpr Subcommand kSubcommands[] = {
+    {"build", runBuild, "create a ROM from VGM tracks, folders and playlists"},
+};
+
+void printUsage(std::FILE *out, bool full)
+{
+    std::fprintf(out, "Usage: %s COMMAND [OPTION]... [ARGUMENT]...\n", kProgramName);
+    if (!full) {
+        std::fprintf(out, "Try '%s --help' for more information.\n", kProgramName);
+        return;
+    }
+    std::fprintf(out, "Puts VGM music on a Game Boy Advance ROM.\n\nCommands:\n");
+    for (const Subcommand &command : kSubcommands)
+        std::fprintf(out, "  %-9s%s\n", command.name, command.summary);
+    std::fprintf(out,
+                 "\nOptions:\n"
+                 "  -h, --help     show this help and exit\n"
+                 "      --version  show the version and exit\n"
+                 "\nRun '%s COMMAND --help' for the options of a command.\n",
+                 kProgramName);
+}
+
+} // namespace
+
+void printError(const std::string &message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+}
+
+std::string programDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "";
+    const std::string program(path, static_cast<std::size_t>(length));
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
+}
+
+std::string versionLine()
+{
+    return std::string(kProgramName) + " " + HARPWELL_VERSION;
+}
+
+} // namespace harpwell::cli
+
+int main(int argc, char **argv)
+{
+    using namespace harpwell::cli;
+    // The user's locale shows the ROM's size with their decimal separator; nothing here writes a
+    // file format through the locale.
+    std::setlocale(LC_ALL, "");
+
+    if (argc < 2) {
+        printError("missing command");
+        printUsage(stderr, false);
+        return kExitUsage;
+    }
+    const std::string first = argv[1];
+    if (first == "-h" || first == "--help") {
+        printUsage(stdout, true);
+        return kExitSuccess;
+    }
+    if (first == "--version") {
+        std::printf("%s\n", versionLine().c_str());
+        return kExitSuccess;
+    }
+    for (const Subcommand &command : kSubcommands)
+        if (first == command.name)
+            return command.run(argc - 1, argv + 1);
+    printError(first[0] == '-' ? "unrecognized option '" + first + "'" : "unknown command '" + first + "'");
+    printUsage(stderr, false);
+    return kExitUsage;
+}
