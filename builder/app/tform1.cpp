@@ -1,0 +1,815 @@
+#include "tform1.h"
+
+#include "application.h"
+#include "branch_line_style.h"
+#include "harpwell/rom_builder.h"
+#include "tagged_timer.h"
+#include "track_model.h"
+#include "window_build_host.h"
+#include "window_services.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace harpwell {
+
+namespace {
+
+const char *const kCaption = "Harpwell ROM Builder by Orlund";
+const char *const kOpenFilter = "All supported files (*.m3u;*.vgm;*.vgz)|*.m3u;*.vgm;*.vgz|VGM files "
+                                "(*.vgm;*.vgz)|*.vgm;*.vgz|Playlists (*.m3u)|*.m3u|All files (*.*)|*.*";
+const char *const kSaveFilter = "GBA roms (*.gba)|*.gba|All files (*.*)|*.*";
+const char *const kAddingFiles = "Adding files to list...";
+
+constexpr int kStatusBarHeight = 19;
+constexpr int kProgressTop = 2;
+constexpr int kProgressWidth = 100;
+constexpr int kProgressHeight = 17;
+constexpr int kPanel0InitialWidth = 50;
+constexpr int kTreeIndent = 19;
+constexpr int kFadeInStep = 32;
+constexpr int kFadeOutStep = -10;
+
+// The frame of the window at its design size (475 x 381 outside a 467 x 351 client area), taken
+// for the outer size while the window manager has not reported the real one.
+const QMargins kDesignFrame(4, 26, 4, 4);
+
+std::string encodePath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString decodePath(const std::string &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace
+
+// Marks the window busy while a drop or a build runs: the list commands, the add dialog, further
+// drops and Create ROM are refused, and a close request waits until the scope ends.
+class TForm1::BusyScope
+{
+public:
+    BusyScope(TForm1 &window, Busy kind) : m_window(window)
+    {
+        m_window.m_busy = kind;
+        m_window.applyCommandStates();
+    }
+    ~BusyScope()
+    {
+        m_window.m_busy = Busy::None;
+        m_window.applyCommandStates();
+        if (m_window.m_closePending) {
+            m_window.m_closePending = false;
+            // Queued: the close may save the settings, which must not happen while unwinding.
+            QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    TForm1 &m_window;
+};
+
+TForm1::TForm1(WindowServices &services, std::string programPath, QWidget *parent)
+    : QWidget(parent), m_services(services), m_programPath(std::move(programPath))
+{
+    const std::string directory = QFile::encodeName(QFileInfo(decodePath(m_programPath)).absolutePath()).toStdString();
+    m_playerPath = playerPathIn(directory);
+    m_settingsPath = settingsFilePath(m_programPath);
+
+    createControls();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // The model stops following the list before the list goes.
+    m_model->setList(nullptr);
+}
+
+void TForm1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(applicationIcon());
+    resize(kDesignClientWidth, kDesignClientHeight);
+
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setStyleHint(QFont::SansSerif);
+    verdana.setPointSize(8);
+    setFont(verdana);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+
+    m_model = new TrackModel(ImageList1, this);
+
+    TreeView1 = new QTreeView(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setGeometry(2, 2, 367, 324);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setIndentation(kTreeIndent);
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setUniformRowHeights(true);
+    TreeView1->setIconSize(QSize(ImageList::kSize, ImageList::kSize));
+    auto *lines = new BranchLineStyle;
+    lines->setParent(TreeView1);
+    TreeView1->setStyle(lines);
+    // The selection keeps its colour when the tree loses the focus.
+    QPalette treePalette = TreeView1->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        treePalette.setColor(QPalette::Inactive, role, treePalette.color(QPalette::Active, role));
+    TreeView1->setPalette(treePalette);
+    TreeView1->setModel(m_model);
+    m_anchored.push_back(
+        {TreeView1, TreeView1->geometry(), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge});
+
+    const Qt::Edges topRight = Qt::TopEdge | Qt::RightEdge;
+    const Qt::Edges bottomRight = Qt::BottomEdge | Qt::RightEdge;
+    btnAddFiles = addButton("btnAddFiles", tr("&Add files..."), tr("Or drag and drop"), {376, 8, 89, 25}, topRight);
+    btnMoveUp = addButton("btnMoveUp", tr("Move &up"), tr("Ctrl+Up"), {376, 80, 89, 25}, topRight);
+    btnMoveDown = addButton("btnMoveDown", tr("Move &down"), tr("Ctrl+Down"), {376, 112, 89, 25}, topRight);
+    btnDelete = addButton("btnDelete", tr("De&lete"), tr("Delete"), {376, 144, 89, 25}, topRight);
+    btnSortRoot = addButton("btnSortRoot", tr("&Sort root"), tr("Alt+S"), {376, 208, 89, 25}, bottomRight);
+    btnReset = addButton("btnReset", tr("&Reset"), tr("Alt+R"), {376, 240, 89, 25}, bottomRight);
+    btnCreateROM = addButton("btnCreateROM", tr("&Create ROM"), tr("Alt+C"), {376, 272, 89, 25}, bottomRight);
+    btnPlay = addButton("btnPlay", tr("&Play ROM"), tr("Alt+P"), {376, 304, 89, 25}, bottomRight);
+    btnPlay->setEnabled(false);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, kDesignClientHeight - kStatusBarHeight, kDesignClientWidth, kStatusBarHeight);
+    StatusBar1->setSizeGripEnabled(true);
+    // The status bar writes in the desktop's status-bar font, not the window's.
+    QFont statusFont = QApplication::font("QStatusBar");
+    statusFont.setResolveMask(QFont::AllPropertiesResolved);
+    StatusBar1->setFont(statusFont);
+    StatusBar1->installEventFilter(this);
+
+    // Panel 0 carries the status texts; panel 1 is the bare bar behind the progress bar.
+    m_statusPanel0 = new QLabel(StatusBar1);
+    m_statusPanel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    m_statusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_statusPanel0->setTextFormat(Qt::PlainText);
+    m_statusPanel0->setGeometry(0, kProgressTop, kPanel0InitialWidth, kProgressHeight);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->resize(kProgressWidth, kProgressHeight);
+
+    OpenDialog1.kind = FileDialog::Kind::Open;
+    OpenDialog1.filter = QString::fromLatin1(kOpenFilter);
+    OpenDialog1.filterIndex = 1;
+    OpenDialog1.allowMultiSelect = true;
+    SaveDialog1.kind = FileDialog::Kind::Save;
+    SaveDialog1.filter = QString::fromLatin1(kSaveFilter);
+    SaveDialog1.filterIndex = 1;
+    SaveDialog1.defaultExt = QStringLiteral("gba");
+    SaveDialog1.overwritePrompt = true;
+
+    Timer1 = new TaggedTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    QWidget *tabOrder[] = {TreeView1,   btnAddFiles, btnMoveUp,    btnMoveDown, btnDelete,
+                           btnSortRoot, btnReset,    btnCreateROM, btnPlay};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    connect(btnAddFiles, &QPushButton::clicked, this, [this] { runGuarded([this] { btnAddFilesClick(); }); });
+    connect(btnMoveUp, &QPushButton::clicked, this, [this] { runGuarded([this] { btnMoveUpClick(); }); });
+    connect(btnMoveDown, &QPushButton::clicked, this, [this] { runGuarded([this] { btnMoveDownClick(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { runGuarded([this] { btnDeleteClick(); }); });
+    connect(btnSortRoot, &QPushButton::clicked, this, [this] { runGuarded([this] { btnSortRootClick(); }); });
+    connect(btnReset, &QPushButton::clicked, this, [this] { runGuarded([this] { btnResetClick(); }); });
+    connect(btnCreateROM, &QPushButton::clicked, this, [this] { runGuarded([this] { btnCreateROMClick(); }); });
+    connect(btnPlay, &QPushButton::clicked, this, [this] { runGuarded([this] { btnPlayClick(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { runGuarded([this] { Timer1Timer(); }); });
+
+    TreeView1->installEventFilter(this);
+    connect(TreeView1, &QAbstractItemView::doubleClicked, this,
+            [this] { runGuarded([this] { TreeView1DblClick(); }); });
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                runGuarded([&] { onSelectionChanged(selected, deselected); });
+            });
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { runGuarded([this] { TreeView1Change(currentNode()); }); });
+    connect(TreeView1, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { runGuarded([&] { TreeView1Change(TrackModel::nodeAt(index)); }); });
+    connect(TreeView1, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { runGuarded([&] { TreeView1Change(TrackModel::nodeAt(index)); }); });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::onRowsAboutToBeRemoved);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_selectionOrder.clear(); });
+}
+
+QPushButton *TForm1::addButton(const char *name, const QString &caption, const QString &hint, const QRect &design,
+                               Qt::Edges anchors)
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setGeometry(design);
+    button->setAutoDefault(false);
+    m_anchored.push_back({button, design, anchors});
+    return button;
+}
+
+void TForm1::FormCreate()
+{
+    setAcceptDrops(true);
+
+    m_list = std::make_unique<TrackList>();
+    m_model->setList(m_list.get());
+
+    ProgressBar1->setParent(StatusBar1);
+    ProgressBar1->move(ProgressBar1->x(), kProgressTop);
+    ProgressBar1->show();
+    StatusBar1Resize();
+
+    QGuiApplication::setApplicationDisplayName(windowTitle());
+
+    TreeView1Change(nullptr);
+
+    std::vector<std::string> problems;
+    if (!m_settingsPath.empty())
+        problems = loadSettings(m_settingsPath, *this);
+
+    setAlpha(0);
+    Timer1->setTag(kFadeInStep);
+    Timer1->setInterval(kFadeInterval);
+
+    // A stored value that is not a number is reported, and the window starts with the rest.
+    for (const std::string &problem : problems)
+        reportError(QString::fromLocal8Bit(problem));
+}
+
+void TForm1::FormClose(QCloseEvent &event)
+{
+    if (m_closedForGood) {
+        event.accept();
+        return;
+    }
+    if (isBusy()) {
+        m_closePending = true;
+        event.ignore();
+        return;
+    }
+    if (m_alpha == 255) {
+        event.ignore();
+        startFade(kFadeOutStep);
+        return;
+    }
+    closeForGood();
+    event.accept();
+}
+
+void TForm1::closeForGood()
+{
+    m_closedForGood = true;
+    Timer1->setInterval(0);
+    Timer1->setTag(0);
+    m_closingBounds = normalOuterBounds();
+
+    m_model->setList(nullptr);
+    m_list.reset();
+    applyCommandStates();
+
+    if (isMaximized() || isMinimized() || isFullScreen())
+        showNormal();
+    if (m_settingsPath.empty())
+        return;
+    try {
+        saveSettings(m_settingsPath, *this);
+    } catch (...) {
+        // The window closes all the same; the report names the file and the reason.
+        reportError(exceptionMessage(std::current_exception()));
+    }
+}
+
+void TForm1::WMDropFiles(const std::vector<std::string> &paths)
+{
+    if (!listCommandsAllowed() || paths.empty())
+        return;
+    BusyScope busy(*this, Busy::Dropping);
+
+    setStatusText(QString::fromLatin1(kAddingFiles));
+    processEvents();
+    setProgressMax(int(paths.size()));
+
+    struct RedrawSuspended
+    {
+        QWidget *view;
+        ~RedrawSuspended() { view->setUpdatesEnabled(true); }
+    } suspended{TreeView1};
+    TreeView1->setUpdatesEnabled(false);
+
+    for (std::size_t j = 0; j < paths.size(); ++j) {
+        m_list->AddPath(nullptr, paths[j], -1);
+        setProgressPosition(int(j));
+        processEvents();
+    }
+
+    TreeView1->setUpdatesEnabled(true);
+    setProgressPosition(0);
+    setStatusText(QString());
+}
+
+void TForm1::btnAddFilesClick()
+{
+    if (!listCommandsAllowed() || !m_services.runFileDialog(this, OpenDialog1))
+        return;
+    for (const QString &file : std::as_const(OpenDialog1.files))
+        m_list->AddPath(nullptr, encodePath(file), -1);
+}
+
+void TForm1::TreeView1Change(const Node *node)
+{
+    m_commandStates = commandStates(m_selectionOrder.size(), node);
+    applyCommandStates();
+}
+
+bool TForm1::TreeView1KeyDown(const QKeyEvent &event)
+{
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    if (event.key() == Qt::Key_Delete) {
+        deleteSelection();
+        return true;
+    }
+    if (control && event.key() == Qt::Key_Up) {
+        btnMoveUpClick();
+        return true;
+    }
+    if (control && event.key() == Qt::Key_Down) {
+        btnMoveDownClick();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::TreeView1DblClick()
+{
+    const Node *node = selection().primary;
+    if (node && node->path())
+        m_services.openUrl(QUrl::fromLocalFile(decodePath(*node->path())));
+}
+
+void TForm1::btnMoveUpClick()
+{
+    if (!listCommandsAllowed())
+        return;
+    if (Node *moved = m_list->MoveSelectedUp(selection())) {
+        selectAlone(moved);
+        TreeView1Change(moved);
+    }
+}
+
+void TForm1::btnMoveDownClick()
+{
+    if (!listCommandsAllowed())
+        return;
+    if (Node *moved = m_list->MoveSelectedDown(selection())) {
+        selectAlone(moved);
+        TreeView1Change(moved);
+    }
+}
+
+void TForm1::btnDeleteClick()
+{
+    deleteSelection();
+}
+
+void TForm1::btnSortRootClick()
+{
+    if (listCommandsAllowed())
+        m_list->SortRoot();
+}
+
+void TForm1::btnResetClick()
+{
+    if (!listCommandsAllowed())
+        return;
+    m_list->Reset();
+    TreeView1Change(nullptr);
+}
+
+void TForm1::btnCreateROMClick()
+{
+    if (!listCommandsAllowed())
+        return;
+    BusyScope busy(*this, Busy::Building);
+    WindowBuildHost host(*this, m_services);
+    RomBuildOptions options;
+    options.playerPath = m_playerPath;
+    options.playerBesideProgram = true;
+    createRom(*m_list, host, options);
+}
+
+void TForm1::btnPlayClick()
+{
+    m_services.openUrl(QUrl::fromLocalFile(SaveDialog1.fileName));
+}
+
+void TForm1::StatusBar1Resize()
+{
+    const int left = StatusBar1->width() - ProgressBar1->width() - 16;
+    ProgressBar1->move(left, kProgressTop);
+    m_statusPanel0->setGeometry(0, kProgressTop, std::max(0, left - 4), kProgressHeight);
+}
+
+void TForm1::Timer1Timer()
+{
+    const int v = m_alpha + Timer1->tag();
+    if (v < 0) {
+        setAlpha(0);
+        Timer1->setInterval(0);
+        Timer1->setTag(0);
+        close();
+    } else if (v < 256) {
+        setAlpha(v);
+    } else {
+        setAlpha(255);
+        Timer1->setInterval(0);
+        Timer1->setTag(0);
+    }
+}
+
+QString TForm1::statusText() const
+{
+    return m_statusPanel0->text();
+}
+
+void TForm1::setStatusText(const QString &text)
+{
+    m_statusPanel0->setText(text);
+}
+
+int TForm1::statusPanel0Width() const
+{
+    return m_statusPanel0->width();
+}
+
+QRect TForm1::statusPanel0Geometry() const
+{
+    return m_statusPanel0->geometry();
+}
+
+void TForm1::setProgressMax(int max)
+{
+    // A range of 0 to 0 would make Qt draw a busy indicator; 0 to 1 shows the same empty bar.
+    ProgressBar1->setRange(0, std::max(max, 1));
+}
+
+void TForm1::setProgressPosition(int position)
+{
+    ProgressBar1->setValue(std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
+}
+
+void TForm1::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+Selection TForm1::selection() const
+{
+    Selection result;
+    result.nodes = m_selectionOrder.nodes();
+    Node *current = currentNode();
+    result.primary = current && m_selectionOrder.contains(current) ? current : m_selectionOrder.last();
+    return result;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool handled = false;
+    runGuarded([&] {
+        FormClose(*event);
+        handled = true;
+    });
+    // A failed handler leaves the window open rather than closed half-way.
+    if (!handled)
+        event->ignore();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->possibleActions().testFlag(Qt::CopyAction) && !droppablePaths(event->mimeData()).empty()) {
+        // Always a copy, so that a file manager never deletes what it thinks was moved.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->possibleActions().testFlag(Qt::CopyAction) && listCommandsAllowed()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const std::vector<std::string> paths = droppablePaths(event->mimeData());
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    runGuarded([&] { WMDropFiles(paths); });
+}
+
+std::vector<std::string> TForm1::droppablePaths(const QMimeData *mime) const
+{
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls() || !listCommandsAllowed())
+        return paths;
+    const QList<QUrl> urls = mime->urls();
+    paths.reserve(std::size_t(urls.size()));
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            paths.push_back(encodePath(url.toLocalFile()));
+    return paths;
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyAnchors();
+    applyPendingOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    applyPendingOuterSize();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TreeView1 && event->type() == QEvent::KeyPress) {
+        bool used = false;
+        runGuarded([&] { used = TreeView1KeyDown(*static_cast<QKeyEvent *>(event)); });
+        return used;
+    }
+    if (watched == StatusBar1 && event->type() == QEvent::Resize)
+        runGuarded([this] { StatusBar1Resize(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::applyAnchors()
+{
+    const int dw = width() - kDesignClientWidth;
+    const int dh = height() - kDesignClientHeight;
+    for (const AnchoredControl &control : m_anchored) {
+        QRect r = control.design;
+        const bool left = control.anchors.testFlag(Qt::LeftEdge);
+        const bool right = control.anchors.testFlag(Qt::RightEdge);
+        const bool top = control.anchors.testFlag(Qt::TopEdge);
+        const bool bottom = control.anchors.testFlag(Qt::BottomEdge);
+        if (left && right)
+            r.setWidth(std::max(0, r.width() + dw));
+        else if (right)
+            r.moveLeft(r.left() + dw);
+        if (top && bottom)
+            r.setHeight(std::max(0, r.height() + dh));
+        else if (bottom)
+            r.moveTop(r.top() + dh);
+        control.widget->setGeometry(r);
+    }
+    StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+bool TForm1::listCommandsAllowed() const
+{
+    return m_busy == Busy::None && m_list;
+}
+
+void TForm1::applyCommandStates()
+{
+    const bool allowed = listCommandsAllowed();
+    btnMoveUp->setEnabled(allowed && m_commandStates.moveUp);
+    btnMoveDown->setEnabled(allowed && m_commandStates.moveDown);
+    btnDelete->setEnabled(allowed && m_commandStates.remove);
+    for (QPushButton *button : {btnAddFiles, btnSortRoot, btnReset, btnCreateROM})
+        button->setEnabled(allowed);
+}
+
+void TForm1::deleteSelection()
+{
+    if (!listCommandsAllowed() || m_selectionOrder.empty())
+        return;
+    m_list->DeleteSelection(selection());
+    TreeView1Change(currentNode());
+}
+
+void TForm1::selectAlone(Node *node)
+{
+    const QModelIndex index = m_model->indexOf(node);
+    TreeView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    TreeView1->scrollTo(index);
+}
+
+Node *TForm1::currentNode() const
+{
+    return TrackModel::nodeAt(TreeView1->currentIndex());
+}
+
+void TForm1::onSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    for (const QItemSelectionRange &range : deselected)
+        for (const QModelIndex &index : range.indexes())
+            m_selectionOrder.remove(TrackModel::nodeAt(index));
+    for (const QItemSelectionRange &range : selected)
+        for (const QModelIndex &index : range.indexes())
+            m_selectionOrder.add(TrackModel::nodeAt(index));
+    TreeView1Change(currentNode());
+}
+
+void TForm1::onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (m_selectionOrder.empty() || !m_list)
+        return;
+    // Removed nodes leave the join order with their subtrees, whatever the selection model reports.
+    std::vector<const Node *> pending;
+    const NodeChildren &siblings = m_list->childrenOf(TrackModel::nodeAt(parent));
+    for (int row = first; row <= last; ++row)
+        pending.push_back(siblings.at(std::size_t(row)));
+    while (!pending.empty()) {
+        const Node *node = pending.back();
+        pending.pop_back();
+        m_selectionOrder.remove(node);
+        for (std::size_t i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+    }
+}
+
+void TForm1::setAlpha(int alpha)
+{
+    m_alpha = alpha;
+    setWindowOpacity(alpha / 255.0);
+}
+
+void TForm1::startFade(int step)
+{
+    Timer1->setTag(step);
+    Timer1->setInterval(kFadeInterval);
+}
+
+QMargins TForm1::knownFrame() const
+{
+    if (const QWindow *window = windowHandle()) {
+        const QMargins margins = window->frameMargins();
+        if (!margins.isNull())
+            return margins;
+    }
+    return m_lastFrame;
+}
+
+QMargins TForm1::sizingFrame() const
+{
+    const QMargins frame = knownFrame();
+    return frame.isNull() ? kDesignFrame : frame;
+}
+
+QRect TForm1::normalOuterBounds() const
+{
+    if (m_closingBounds)
+        return *m_closingBounds;
+    QRect client = geometry();
+    if ((isMaximized() || isFullScreen()) && normalGeometry().isValid())
+        client = normalGeometry();
+    // Positions are the frame's as the window manager reports it (the client's without one); sizes
+    // count the frame, the design frame while none is known, so that a stored size reopens as it was.
+    const bool normal = windowState() == Qt::WindowNoState;
+    const QMargins position = normal ? knownFrame() : m_lastFrame;
+    const QMargins size = normal ? sizingFrame() : m_lastFrame.isNull() ? kDesignFrame : m_lastFrame;
+    return QRect(client.x() - position.left(), client.y() - position.top(), client.width() + size.left() + size.right(),
+                 client.height() + size.top() + size.bottom());
+}
+
+void TForm1::applyPendingOuterSize()
+{
+    if (windowState() != Qt::WindowNoState)
+        return;
+    const QMargins frame = knownFrame();
+    if (frame.isNull())
+        return;
+    m_lastFrame = frame;
+    if (!m_pendingOuterWidth && !m_pendingOuterHeight)
+        return;
+    const int width = m_pendingOuterWidth ? *m_pendingOuterWidth - frame.left() - frame.right() : this->width();
+    const int height = m_pendingOuterHeight ? *m_pendingOuterHeight - frame.top() - frame.bottom() : this->height();
+    m_pendingOuterWidth.reset();
+    m_pendingOuterHeight.reset();
+    resize(width, height);
+}
+
+int TForm1::windowLeft() const
+{
+    return normalOuterBounds().x();
+}
+
+int TForm1::windowTop() const
+{
+    return normalOuterBounds().y();
+}
+
+int TForm1::windowWidth() const
+{
+    return normalOuterBounds().width();
+}
+
+int TForm1::windowHeight() const
+{
+    return normalOuterBounds().height();
+}
+
+void TForm1::setWindowLeft(int left)
+{
+    move(left, pos().y());
+}
+
+void TForm1::setWindowTop(int top)
+{
+    move(pos().x(), top);
+}
+
+void TForm1::setWindowWidth(int width)
+{
+    const QMargins frame = sizingFrame();
+    resize(width - frame.left() - frame.right(), height());
+    if (knownFrame().isNull())
+        m_pendingOuterWidth = width;
+}
+
+void TForm1::setWindowHeight(int height)
+{
+    const QMargins frame = sizingFrame();
+    resize(width(), height - frame.top() - frame.bottom());
+    if (knownFrame().isNull())
+        m_pendingOuterHeight = height;
+}
+
+void TForm1::setAddDialogFolder(const std::string &folder)
+{
+    OpenDialog1.initialDir = decodePath(folder);
+}
+
+int TForm1::addDialogFilterIndex() const
+{
+    return OpenDialog1.filterIndex;
+}
+
+void TForm1::setAddDialogFilterIndex(int index)
+{
+    OpenDialog1.filterIndex = index;
+}
+
+std::string TForm1::addDialogLastFileName() const
+{
+    return encodePath(OpenDialog1.fileName);
+}
+
+std::string TForm1::saveDialogFileName() const
+{
+    return encodePath(SaveDialog1.fileName);
+}
+
+void TForm1::setSaveDialogFileName(const std::string &fileName)
+{
+    SaveDialog1.fileName = decodePath(fileName);
+}
+
+} // namespace harpwell
