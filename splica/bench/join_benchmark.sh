@@ -26,6 +26,10 @@ run_once() {
     "$@"
 }
 
+# Untimed warm-up: the first runs after the inputs were written pay for their write-back.
+run_once cat "$work/a" "$work/b" >"$work/out"
+run_once "$splica" "$work/a" "$work/b" "$work/out"
+
 declare -A times rss
 for ((i = 0; i < runs; ++i)); do
     read -r t k < <(run_once "$measure" -o "$work/out" cat "$work/a" "$work/b")

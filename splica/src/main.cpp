@@ -8,7 +8,9 @@
 #ifdef _WIN32
 // Ask MinGW's start-up code to expand wildcard patterns in the arguments, so that a pattern stands for
 // every file it matches. MSVC builds get the same from setargv.obj, which CMakeLists.txt links in.
-extern "C" int _dowildcard = -1;
+extern "C" {
+int _dowildcard = -1;
+}
 #endif
 
 namespace {
