@@ -35,7 +35,8 @@ JoinResult copyInput(FILE *input, const char *inputName, OutputStream &output, c
     for (;;) {
         const std::size_t delivered = fread(chunk, 1, sizeof chunk, input);
         // Taken before the write, which may change errno; the delivered bytes are still written.
-        const int readErrno = delivered < sizeof chunk && ferror(input) ? errno : 0;
+        const bool readFailed = delivered < sizeof chunk && ferror(input) != 0;
+        const int readErrno = errno;
         if (delivered > 0) {
             const std::size_t accepted = output.write(chunk, delivered);
             if (accepted < delivered) {
@@ -45,7 +46,7 @@ JoinResult copyInput(FILE *input, const char *inputName, OutputStream &output, c
                 return result;
             }
         }
-        if (readErrno != 0)
+        if (readFailed)
             return failure(JoinFailure::InputRead, inputName, readErrno);
         // Only an empty read ends the input: a short one may come from a pipe or a terminal.
         if (delivered == 0)
