@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -61,14 +62,17 @@ Entry file(std::string name, std::size_t size)
 {
     return {EntryKind::File, std::move(name), size};
 }
+
 Entry folder(std::string name)
 {
     return {EntryKind::Folder, std::move(name)};
 }
+
 Entry symlink(std::string name, std::string target)
 {
     return {EntryKind::Symlink, std::move(name), 0, std::move(target)};
 }
+
 Entry hardLink(std::string name, std::string target)
 {
     return {EntryKind::HardLink, std::move(name), 0, std::move(target)};
