@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -137,27 +138,46 @@ void BM_LzopackProcess(benchmark::State &state)
     state.counters["child_cpu_ms"] = cpuMilliseconds / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_LibraryFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_LzopackProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+double fastest(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
 
-// Keeps the median wall time of each benchmark for the comparison printed at the end; the median, because a
-// busy machine slows single repetitions by several percent.
+BENCHMARK(BM_LibraryFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LzopackProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", fastest);
+
+struct Figures
+{
+    double wallMilliseconds = 0;
+    double cpuMilliseconds = 0; // processor time of the work, the child's for the process
+};
+
+// Keeps the median and the fastest repetition of each benchmark for the comparison printed at the end: on a busy
+// machine single repetitions run slower by up to a third, and the two say how much of a difference is noise.
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
     RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
-    std::map<std::string, double> medianMilliseconds;    // wall time
-    std::map<std::string, double> medianCpuMilliseconds; // processor time of the work
+    // By aggregate ("median", "min"), then by benchmark.
+    std::map<std::string, std::map<std::string, Figures>> figures;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const std::string &name = run.run_name.function_name;
-                medianMilliseconds[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && (run.aggregate_name == "median" || run.aggregate_name == "min")) {
+                Figures &entry = figures[run.aggregate_name][run.run_name.function_name];
+                entry.wallMilliseconds = run.GetAdjustedRealTime();
                 const auto childCpu = run.counters.find("child_cpu_ms");
-                medianCpuMilliseconds[name] =
+                entry.cpuMilliseconds =
                     childCpu != run.counters.end() ? childCpu->second.value : run.GetAdjustedCPUTime();
             }
         }
@@ -175,7 +195,14 @@ Bytes readFile(const fs::path &path)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the two benchmarks alternate, so that a change in the machine's load falls on both alike.
+    // Six of each by default; flags given on the command line come later and win.
+    std::vector<char *> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=6";
+    arguments.insert(arguments.begin() + 1, {interleave.data(), repetitions.data()});
+    int argumentCount = static_cast<int>(arguments.size());
+    benchmark::Initialize(&argumentCount, arguments.data());
 
     std::string pattern = (fs::temp_directory_path() / "lzopack-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -195,18 +222,22 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto floorTime = reporter.medianMilliseconds.find("BM_LibraryFloor");
-    const auto processTime = reporter.medianMilliseconds.find("BM_LzopackProcess");
-    if (floorTime != reporter.medianMilliseconds.end() && processTime != reporter.medianMilliseconds.end()) {
-        const Bytes written = readFile(workspace.stream);
-        const double ratio = processTime->second / floorTime->second;
-        std::printf("median: floor %.1f ms, lzopack %.1f ms: %.3f times the floor (goal: at most %.2f) %s\n",
-                    floorTime->second, processTime->second, ratio, goal, ratio <= goal ? "met" : "NOT MET");
-        const double cpuRatio =
-            reporter.medianCpuMilliseconds["BM_LzopackProcess"] / reporter.medianCpuMilliseconds["BM_LibraryFloor"];
-        std::printf("median processor time: floor %.1f ms, lzopack %.1f ms: %.3f times the floor\n",
-                    reporter.medianCpuMilliseconds["BM_LibraryFloor"],
-                    reporter.medianCpuMilliseconds["BM_LzopackProcess"], cpuRatio);
+    const Bytes written = fs::exists(workspace.stream) ? readFile(workspace.stream) : Bytes{};
+    for (const char *aggregate : {"median", "min"}) {
+        auto &byBenchmark = reporter.figures[aggregate];
+        if (byBenchmark.count("BM_LibraryFloor") == 0 || byBenchmark.count("BM_LzopackProcess") == 0) {
+            continue;
+        }
+        const Figures floor = byBenchmark["BM_LibraryFloor"];
+        const Figures process = byBenchmark["BM_LzopackProcess"];
+        const double ratio = process.wallMilliseconds / floor.wallMilliseconds;
+        std::printf("%-6s wall: floor %.1f ms, lzopack %.1f ms: %.3f times the floor (goal: at most %.2f) %s\n",
+                    aggregate, floor.wallMilliseconds, process.wallMilliseconds, ratio, goal,
+                    ratio <= goal ? "met" : "NOT MET");
+        std::printf("%-6s processor: floor %.1f ms, lzopack %.1f ms: %.3f times the floor\n", aggregate,
+                    floor.cpuMilliseconds, process.cpuMilliseconds, process.cpuMilliseconds / floor.cpuMilliseconds);
+    }
+    if (!workspace.floorStream.empty() && fs::exists(workspace.stream)) {
         std::printf("stream: %zu bytes from the floor, %zu bytes from lzopack: %s\n", workspace.floorStream.size(),
                     written.size(), written == workspace.floorStream ? "identical" : "DIFFERENT");
     }
