@@ -1,5 +1,6 @@
 #include "tune.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -30,8 +31,8 @@ double noteFrequency(int midiNote)
     return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
 }
 
-// Block and F-number of a note for the YM2612's frequency registers.
-void setFmFrequency(VgmWriter &out, int channel, int midiNote)
+// Block and F-number of a note for the YM2612's frequency registers, `detune` F-number steps off.
+void setFmFrequency(VgmWriter &out, int channel, int midiNote, int detune = 0)
 {
     int block = midiNote / 12 - 1;
     block = block < 0 ? 0 : block > 7 ? 7 : block;
@@ -41,6 +42,7 @@ void setFmFrequency(VgmWriter &out, int channel, int midiNote)
         fnum >>= 1;
         ++block;
     }
+    fnum = std::clamp(fnum + detune, 0, 0x7FF);
     out.writeYm2612(0, static_cast<std::uint8_t>(0xA4 + channel), static_cast<std::uint8_t>(block << 3 | (fnum >> 8)));
     out.writeYm2612(0, static_cast<std::uint8_t>(0xA0 + channel), static_cast<std::uint8_t>(fnum & 0xFF));
 }
@@ -132,10 +134,13 @@ std::string composeTune(const TuneSpec &spec)
                 out.writeYm2612(0, 0x28, 0xF1);
             }
         }
+        // A vibrato with a player's hand in it: the melody's pitch wavers a little, frame by frame.
+        if (degree >= 0 && phase > 0)
+            setFmFrequency(out, 0, root + 12 * (degree / 7) + kScale[degree % 7], static_cast<int>(random.next(5)) - 2);
         // The arpeggio runs every frame: a chord tone per frame, with a decaying volume.
         static constexpr std::array<int, 3> kChord = {0, 4, 7};
         setPsgTone(out, 0, root + 12 + kChord[frame % 3]);
-        setPsgVolume(out, 0, 2 + phase);
+        setPsgVolume(out, 0, 2 + phase / 2 + static_cast<int>(random.next(3)));
         if (phase < 2)
             setPsgVolume(out, 3, phase == 0 ? 4 : 15);
         out.wait(kFrameSamples);
