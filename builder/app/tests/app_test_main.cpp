@@ -3,11 +3,25 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+namespace {
+
+QtMessageHandler standardHandler = nullptr;
+
+// The offscreen platform cannot make a window translucent and says so at every fade step.
+void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("does not support setting window opacity")))
+        return;
+    if (standardHandler)
+        standardHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,6 +32,7 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(configHome.path()));
     QDir(configHome.path()).mkpath(QStringLiteral("."));
 
+    standardHandler = qInstallMessageHandler(quietMessages);
     harpwell::Application application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -131,16 +131,24 @@ TEST_F(TrackModelTest, RemovalsAndResetAreAnnounced)
     EXPECT_EQ(model.rowCount(), 1);
 }
 
-TEST_F(TrackModelTest, AFolderIsAddedAsOneBatch)
+TEST_F(TrackModelTest, DeletingAScatteredSelectionIsOneBatch)
 {
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 10; ++i)
         folder.write(QStringLiteral("many/%1.vgm").arg(i, 2, 10, QLatin1Char('0')));
+    add("many");
+    ASSERT_EQ(model.rowCount(), 10);
+    Selection selection;
+    for (int row : {7, 1, 2, 5})
+        selection.nodes.push_back(TrackModel::nodeAt(model.index(row, 0)));
+    const QPersistentModelIndex survivor(model.index(6, 0));
+
     QSignalSpy started(&model, &TrackModel::batchStarted);
     QSignalSpy finished(&model, &TrackModel::batchFinished);
-    add("many");
-    EXPECT_EQ(model.rowCount(), 40);
+    list.DeleteSelection(selection);
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(topTexts(), QStringList({"00", "03", "04", "06", "08", "09"}));
+    EXPECT_EQ(survivor.row(), 3);
 }
 
 } // namespace
