@@ -30,3 +30,7 @@ echo "  the stand-in player image, $player_size bytes (a stand-in: this ROM play
 echo "  a track archive of $archive_size bytes holding $tracks tracks:"
 echo "    playlist \"Example Soundtrack\": Opening, Forest Walk, Boss Battle (from a .vgz)"
 echo "    folder bonus: Sound Test, Staff Roll"
+
+echo
+echo "harpwell list $rom"
+build/builder/cli/harpwell list "$rom"

@@ -4,6 +4,7 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "console_host.h"
+#include "harpwell/archive_reader.h"
 #include "harpwell/platform_files.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
@@ -141,6 +142,13 @@ int runBuild(int argc, char **argv)
     try {
         const RomBuildResult result = createRom(list, host, options);
         host.finish();
+        // The ROM is kept: an emulator or a larger flash cart may still take it.
+        struct stat rom = {};
+        if (result.created && ::stat(arguments.output.c_str(), &rom) == 0 &&
+            static_cast<std::uint64_t>(rom.st_size) > kCartridgeSize) {
+            printError("warning: " + arguments.output + " is " + std::to_string(rom.st_size) +
+                       " bytes, larger than the 32 MiB (33554432 bytes) a cartridge holds");
+        }
         return result.created && !host.failed() ? kExitSuccess : kExitFailure;
     } catch (const std::exception &error) {
         host.finish();

@@ -44,11 +44,9 @@ int runExtract(int argc, char **argv)
         return kExitFailure;
     const RomArchive &archive = rom.archive;
     const std::string romName = printable(parsed->rom);
-    int status = kExitSuccess;
     for (const auto &fault : archive.faults) {
-        if (fault.kind == FaultKind::Layout || fault.kind == FaultKind::Undecodable ||
-            fault.kind == FaultKind::Player) {
-            std::fprintf(err, "harpwell: %s: %s\n", romName.c_str(), describeFault(fault).c_str());
+        if (blocksReading(fault)) {
+            printError(romName + ": " + describeFault(fault));
             status = kExitFailure;
         }
     }
@@ -88,7 +86,7 @@ int runExtract(int argc, char **argv)
             status = kExitFailure;
             continue;
         }
-        std::printf( "%s (%zu bytes)\n", printable(directory.pathOf(names[i])).c_str(), track.size());
+        std::printf("%s (%zu bytes)\n", printable(directory.pathOf(names[i])).c_str(), track.size());
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #include "read_commands.h"
 #include "rom_input.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <string>
 
@@ -88,6 +89,14 @@ const char *faultKindName(FaultKind kind)
     return "layout";
 }
 
+// A number with two decimals and a point, whatever the locale: JSON knows no other form.
+std::string jsonFixed2(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return std::string(buffer, result.ptr);
+}
+
 double cartridgePercent(std::uint64_t romSize)
 {
     return 100.0 * static_cast<double>(romSize) / static_cast<double>(kCartridgeSize);
@@ -117,10 +126,10 @@ void printTable(const std::string &romName, const RomArchive &archive, std::FILE
 void printJson(const std::string &romName, const RomArchive &archive, std::FILE *out)
 {
     std::fprintf(out, "{\n  \"rom\": %s,\n", jsonString(romName).c_str());
-    std::fprintf(out, "  \"rom_size\": %" PRIu64 ",\n  \"rom_megabits\": %.2f,\n", archive.romSize,
-                 megabits(archive.romSize));
-    std::fprintf(out, "  \"cartridge_size\": %" PRIu64 ",\n  \"cartridge_used_percent\": %.2f,\n", kCartridgeSize,
-                 cartridgePercent(archive.romSize));
+    std::fprintf(out, "  \"rom_size\": %" PRIu64 ",\n  \"rom_megabits\": %s,\n", archive.romSize,
+                 jsonFixed2(megabits(archive.romSize)).c_str());
+    std::fprintf(out, "  \"cartridge_size\": %" PRIu64 ",\n  \"cartridge_used_percent\": %s,\n", kCartridgeSize,
+                 jsonFixed2(cartridgePercent(archive.romSize)).c_str());
     std::fprintf(out, "  \"archive_offset\": %" PRIu64 ",\n  \"archive_size\": %" PRIu32 ",\n", archive.origin,
                  archive.header.archive_size);
     std::fprintf(out, "  \"slots\": %" PRIu64 ",\n  \"entry_count\": %zu,\n  \"entries\": [", archive.slotCount,

@@ -3,6 +3,7 @@
 
 #include "cli_support.h"
 #include "commands.h"
+#include "read_commands.h"
 
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ struct Subcommand
 // One line per subcommand.
 constexpr Subcommand kSubcommands[] = {
     {"build", runBuild, "create a ROM from VGM tracks, folders and playlists"},
+    {"list", runList, "list the tracks of a ROM"},
+    {"verify", runVerify, "check a ROM's archive, and its tracks against their sources"},
+    {"extract", runExtract, "write the tracks of a ROM back as .vgm files"},
 };
 
 void printUsage(std::FILE *out, bool full)

@@ -35,10 +35,10 @@ std::optional<ReadArguments> parseReadArguments(int argc, char **argv, const Rea
             std::fputs(syntax.help, stdout);
             status = kExitSuccess;
             return std::nullopt;
-        } else if (is("--player")) {
-            const auto file = value("--player");
+        } else if (arg == "-p" || is("--player")) {
+            const auto file = value(arg == "-p" ? "-p" : "--player");
             if (!file)
-                return usageError("option '--player' requires an argument");
+                return usageError("option '" + arg + "' requires an argument");
             parsed.player = *file;
         } else if (syntax.json && arg == "--json") {
             parsed.json = true;

@@ -102,13 +102,13 @@ int runVerify(int argc, char **argv)
     }
 
     for (const auto &fault : faults)
-        std::printf( "%s: %s\n", name.c_str(), printable(fault).c_str());
+        std::printf("%s: %s\n", name.c_str(), printable(fault).c_str());
     if (faults.empty()) {
-        std::printf( "%s: OK, %zu entries%s\n", name.c_str(), archive.tracks.size(),
-                     sources.empty() ? "" : ", each equal to its source");
+        std::printf("%s: OK, %zu entries%s\n", name.c_str(), archive.tracks.size(),
+                    sources.empty() ? "" : ", each equal to its source");
         return kExitSuccess;
     }
-    std::printf( "%s: %zu fault(s)\n", name.c_str(), faults.size());
+    std::printf("%s: %zu fault(s)\n", name.c_str(), faults.size());
     return kExitFailure;
 }
 

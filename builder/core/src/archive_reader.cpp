@@ -22,6 +22,9 @@ namespace {
 // candidate; a real ROM needs a handful, a hostile one could otherwise make the scan quadratic.
 constexpr std::uint64_t kScanEntryBudget = std::uint64_t{1} << 24;
 
+// Faults kept in a report; the rest are counted.
+constexpr std::size_t kMaxFaults = 50;
+
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 std::string format(const char *fmt, ...)
@@ -415,6 +418,19 @@ RomArchive readArchive(std::span<const std::uint8_t> rom, std::optional<std::spa
         } else {
             result.faults.push_back({FaultKind::Layout, std::nullopt, "no track archive in the file (no signature)"});
         }
+    }
+    // A directory of garbage yields a few faults per entry; the first ones tell the story.
+    if (result.faults.size() > kMaxFaults) {
+        const std::size_t more = result.faults.size() - kMaxFaults;
+        const auto dropped = [&](FaultKind kind) {
+            return std::any_of(result.faults.begin() + kMaxFaults, result.faults.end(),
+                               [&](const ArchiveFault &fault) { return fault.kind == kind; });
+        };
+        const FaultKind kind = dropped(FaultKind::Layout)        ? FaultKind::Layout
+                               : dropped(FaultKind::Undecodable) ? FaultKind::Undecodable
+                                                                 : FaultKind::NonZero;
+        result.faults.resize(kMaxFaults);
+        result.faults.push_back({kind, std::nullopt, format("and %zu more faults", more)});
     }
     result.romSize = rom.size();
     result.consistent = result.found && std::none_of(result.faults.begin(), result.faults.end(),

@@ -1,0 +1,430 @@
+#include "harpwell/archive_format.h"
+#include "program_run.h"
+#include "reader_test_support.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace harpwell::test {
+namespace {
+
+const std::string kBinary = HARPWELL_BINARY;
+
+ProgramRun harpwell(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), kBinary);
+    return runProgram(arguments);
+}
+
+std::string gzip(const Bytes &data)
+{
+    uLongf capacity = compressBound(static_cast<uLong>(data.size())) + 32;
+    std::string out(capacity, '\0');
+    z_stream stream = {};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    stream.next_in = const_cast<Bytef *>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::uint32_t le32(const std::string &bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+std::string format(const char *fmt, auto... args)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, fmt, args...);
+    return buffer;
+}
+
+// A ROM built by `harpwell build` from a player that carries the signature and three tracks: a
+// tagged VGM, a gzip-compressed tagged VGM with a hostile title, and a raw track without a tag.
+class ReadCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Bytes player = pattern(2000);
+        std::copy(kArchiveSignature.begin(), kArchiveSignature.end(), player.begin() + 500);
+        playerPath = dir.write("player.gba", toString(player));
+        tracks = {vgmWithTag({U"Opening", U"", U"Quest"}, 5000),
+                  vgmWithTag({U"Boss \"Battle\"\\ ", U"", U"Quest\u0001"}, 20000), noise(RAW_LIMIT + 100, 5)};
+        sources = {dir.write("a.vgm", toString(tracks[0])), dir.write("b.vgz", gzip(tracks[1])),
+                   dir.write("c.vgm", toString(tracks[2]))};
+        rom = dir.file("rom.gba");
+        std::vector<std::string> arguments = {"build", "-o", rom, "--player", playerPath};
+        arguments.insert(arguments.end(), sources.begin(), sources.end());
+        const ProgramRun run = harpwell(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        romBytes = readFile(rom);
+    }
+
+    // The file offset and stored size of entry i, read from the ROM's bytes.
+    std::uint32_t stored(std::size_t i) const { return le32(romBytes, 2000 + 32 + 32 * i + 24); }
+    std::uint64_t offset(std::size_t i) const { return 2000 + le32(romBytes, 2000 + 32 + 32 * i + 28); }
+
+    TempDir dir;
+    std::string playerPath;
+    std::vector<Bytes> tracks;
+    std::vector<std::string> sources;
+    std::string rom;
+    std::string romBytes;
+};
+
+TEST_F(ReadCli, ListShowsEveryEntryAndTheTotals)
+{
+    const std::uint64_t size = romBytes.size();
+    const std::string expected =
+        rom + ": archive at offset 0x7D0, 3 of 3 slots used\n" +
+        "    #  Offset          Stored  Form        Track size  Title (game)\n" +
+        format("    1  0x%08" PRIX64 "  %8" PRIu32 "  LZO1X       %10zu  Opening (Quest)\n", offset(0), stored(0),
+               tracks[0].size()) +
+        format("    2  0x%08" PRIX64 "  %8" PRIu32 "  LZO1X       %10zu  Boss \"Battle\"\\  (Quest?)\n", offset(1),
+               stored(1), tracks[1].size()) +
+        format("    3  0x%08" PRIX64 "  %8" PRIu32 "  raw         %10zu\n", offset(2), stored(2), tracks[2].size()) +
+        "entries: 3\n" + format("archive: %" PRIu64 " bytes\n", size - 2000) +
+        format("ROM: %" PRIu64 " bytes (%.2f Mbit), %.2f%% of a 32 MiB cartridge\n", size, size / 131072.0,
+               100.0 * size / 33554432.0);
+    for (const auto &arguments :
+         {std::vector<std::string>{"list", rom}, std::vector<std::string>{"list", "--player", playerPath, rom}}) {
+        const ProgramRun run = harpwell(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+TEST_F(ReadCli, ListJsonEscapesStrings)
+{
+    const std::uint64_t size = romBytes.size();
+    const ProgramRun run = harpwell({"list", "--json", rom});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const auto entry = [&](std::size_t i, const char *form, const char *title, const char *game) {
+        return format("    {\"index\": %zu, \"offset\": %" PRIu64 ", \"payload_offset\": %" PRIu64
+                      ", \"stored_size\": %" PRIu32 ", \"form\": \"%s\", \"track_size\": %zu, \"title\": %s, "
+                      "\"game\": %s}",
+                      i + 1, offset(i), offset(i) - 2000, stored(i), form, tracks[i].size(), title, game);
+    };
+    const std::string expected =
+        "{\n  \"rom\": \"" + rom + "\",\n" + format("  \"rom_size\": %" PRIu64 ",\n", size) +
+        format("  \"rom_megabits\": %.2f,\n", size / 131072.0) + "  \"cartridge_size\": 33554432,\n" +
+        format("  \"cartridge_used_percent\": %.2f,\n", 100.0 * size / 33554432.0) + "  \"archive_offset\": 2000,\n" +
+        format("  \"archive_size\": %" PRIu64 ",\n", size - 2000) +
+        "  \"slots\": 3,\n  \"entry_count\": 3,\n  \"entries\": [\n" + entry(0, "LZO1X", "\"Opening\"", "\"Quest\"") +
+        ",\n" + entry(1, "LZO1X", "\"Boss \\\"Battle\\\"\\\\ \"", "\"Quest\\u0001\"") + ",\n" +
+        entry(2, "raw", "null", "null") + "\n  ],\n  \"faults\": []\n}\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(ReadCli, VerifyComparesEachTrackWithItsSource)
+{
+    const ProgramRun good = harpwell({"verify", rom, sources[0], sources[1], sources[2]});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(good.out, rom + ": OK, 3 entries, each equal to its source\n");
+
+    const ProgramRun alone = harpwell({"verify", rom});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.out, rom + ": OK, 3 entries\n");
+
+    Bytes changed = tracks[2];
+    changed[1000] ^= 1;
+    const std::string other = dir.write("other.vgm", toString(changed));
+    const std::string shorter = dir.write("short.vgm", toString(tracks[0]).substr(0, 100));
+    const ProgramRun bad = harpwell({"verify", rom, shorter, sources[1], other, sources[0]});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "");
+    EXPECT_EQ(bad.out, rom + ": 4 source(s) given for 3 entries\n" + rom + ": entry 1: is longer than " + shorter +
+                           " (" + std::to_string(tracks[0].size()) + " bytes, the source 100)\n" + rom +
+                           ": entry 3: differs from " + other + " at byte 1000\n" + rom + ": 3 fault(s)\n");
+}
+
+TEST_F(ReadCli, ExtractWritesTheTracksBackAndRefusesToOverwrite)
+{
+    const std::string out = dir.file("out");
+    const std::vector<std::string> names = {"01 - Opening.vgm", "02 - Boss _Battle__.vgm", "03.vgm"};
+    std::string listing;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        listing += out + "/" + names[i] + " (" + std::to_string(tracks[i].size()) + " bytes)\n";
+
+    const ProgramRun run = harpwell({"extract", rom, "-d", out});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, listing);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(readFile(out + "/" + names[i]) == toString(tracks[i])) << names[i];
+
+    dir.write("out/03.vgm", "mine");
+    const ProgramRun again = harpwell({"extract", rom, "-d", out});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "harpwell: " + out + "/" + names[0] + " exists; not overwritten (--force replaces it)\n" +
+                             "harpwell: " + out + "/" + names[1] + " exists; not overwritten (--force replaces it)\n" +
+                             "harpwell: " + out + "/" + names[2] + " exists; not overwritten (--force replaces it)\n");
+    EXPECT_EQ(readFile(out + "/03.vgm"), "mine");
+
+    const ProgramRun forced = harpwell({"extract", "--force", rom, "--directory=" + out});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.out, listing);
+    EXPECT_TRUE(readFile(out + "/03.vgm") == toString(tracks[2]));
+}
+
+TEST_F(ReadCli, WrongPlayerIsAFault)
+{
+    const std::string other = dir.write("other.gba", toString(noise(2000, 1)));
+    const ProgramRun run = harpwell({"verify", "--player", other, rom});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, rom + ": the ROM does not begin with the player image\n" + rom + ": 1 fault(s)\n");
+}
+
+// Damage done to the built ROM, and what list and verify must then say.
+struct RomDamage
+{
+    const char *name;
+    std::function<void(std::string &rom)> apply;
+    int listStatus;
+    std::function<std::string(const std::string &rom)> listErr; // given the damaged ROM's bytes
+    std::function<std::string(const std::string &rom)> verifyOut;
+};
+
+std::vector<RomDamage> damages()
+{
+    return {
+        {"truncated", [](std::string &rom) { rom.resize(rom.size() - 1000); }, 1,
+         [](const std::string &rom) {
+             const std::uint64_t available = rom.size() - 2000;
+             const std::uint32_t stored = le32(rom, 2000 + 96 + 24);
+             const std::uint32_t at = le32(rom, 2000 + 96 + 28);
+             return format("archive_size is %" PRIu64 ", but %" PRIu64
+                           " bytes run from the archive at offset 0x7D0 to the end of the file\n",
+                           available + 1000, available) +
+                    format("entry 3: the payload of %" PRIu32 " bytes at archive offset 0x%" PRIX32 " runs %" PRIu64
+                           " bytes past the end of the file\n",
+                           stored, at, at + stored - available);
+         },
+         nullptr},
+        {"count_overflows", [](std::string &rom) { rom[2000 + 22] = rom[2000 + 23] = '\xff'; }, 1,
+         [](const std::string &rom) {
+             return "the directory of 65535 entries runs past the end of the file; only " +
+                    std::to_string((rom.size() - 2000 - 32) / 32) + " fit\n";
+         },
+         nullptr},
+        {"undecodable", [](std::string &rom) { rom[2000 + le32(rom, 2000 + 32 + 28)] = '\x01'; }, 1,
+         [](const std::string &rom) {
+             return format("entry 1: undecodable payload of %" PRIu32 " bytes: not an LZO1X stream (",
+                           le32(rom, 2000 + 56));
+         },
+         nullptr},
+        {"padding", [](std::string &rom) { rom[2000 + le32(rom, 2000 + 60) + le32(rom, 2000 + 56)] = '\x01'; }, 0,
+         [](const std::string &) { return std::string(); },
+         [](const std::string &) {
+             return std::string("entry 1: the alignment bytes after the payload are not zero\n");
+         }},
+    };
+}
+
+class ReadCliDamage : public ReadCli, public ::testing::WithParamInterface<RomDamage>
+{
+};
+
+TEST_P(ReadCliDamage, NamesTheEntryAndTheFault)
+{
+    const RomDamage &damage = GetParam();
+    std::string bytes = romBytes;
+    damage.apply(bytes);
+    if (le32(bytes, 2000 + 56) % 16 == 0 && std::string(damage.name) == "padding")
+        GTEST_SKIP() << "the first payload needs no padding";
+    const std::string path = dir.write("damaged.gba", bytes);
+    const std::string expected = damage.listErr(bytes);
+    const ProgramRun list = harpwell({"list", path});
+    EXPECT_EQ(list.status, damage.listStatus) << damage.name;
+    // Every line of the expected report, named after the ROM, in order.
+    const auto prefixed = [&](const std::string &prefix) {
+        std::string lines;
+        for (std::size_t at = 0; at < expected.size();) {
+            const std::size_t end = std::min(expected.find('\n', at), expected.size() - 1);
+            lines += prefix + expected.substr(at, end + 1 - at);
+            at = end + 1;
+        }
+        return lines;
+    };
+    const std::string listErr = prefixed("harpwell: " + path + ": ");
+    EXPECT_EQ(list.err.substr(0, listErr.size()), listErr) << damage.name;
+
+    const ProgramRun verify = harpwell({"verify", path});
+    EXPECT_EQ(verify.status, 1) << damage.name;
+    EXPECT_EQ(verify.err, "") << damage.name;
+    if (damage.verifyOut) {
+        EXPECT_EQ(verify.out, path + ": " + damage.verifyOut(bytes) + path + ": 1 fault(s)\n") << damage.name;
+    } else {
+        EXPECT_NE(verify.out.find(prefixed(path + ": ")), std::string::npos) << damage.name << "\n" << verify.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, ReadCliDamage, ::testing::ValuesIn(damages()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadCliFiles, UnreadableOrForeignFiles)
+{
+    TempDir dir;
+    const std::string missing = dir.file("missing.gba");
+    ProgramRun run = harpwell({"list", missing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "harpwell: cannot open " + missing + ": No such file or directory\n");
+
+    const std::string foreign = dir.write("foreign.gba", toString(noise(5000, 3)));
+    for (const char *command : {"list", "verify", "extract"}) {
+        run = harpwell({command, foreign, "-d", dir.file("out")});
+        if (std::string(command) == "list")
+            run = harpwell({command, foreign});
+        if (std::string(command) == "verify")
+            run = harpwell({command, foreign});
+        EXPECT_EQ(run.status, 1) << command;
+        const std::string fault = foreign + ": no track archive in the file (no signature)\n";
+        if (std::string(command) == "verify") {
+            EXPECT_EQ(run.out, fault + foreign + ": 1 fault(s)\n");
+        } else {
+            EXPECT_EQ(run.out, "") << command;
+            EXPECT_EQ(run.err, "harpwell: " + fault) << command;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+}
+
+TEST(ReadCliFiles, VanishedTrackSlotsAndHostileTitles)
+{
+    TempDir dir;
+    dir.write("harpwell.gba", std::string(64, 'p'));
+    const std::vector<std::string> paths = {
+        dir.write("a.vgm", toString(vgmWithTag({U"../../escape"}, 100))),
+        dir.write("gone.vgm", "x"),
+        dir.write("b.vgm", toString(vgmWithTag({U".."}, 100))),
+        dir.write("c.vgm", toString(vgmWithTag({U"a/b\\c\u0007\u001b[2J"}, 100))),
+    };
+    ASSERT_TRUE(buildRom(dir.file("harpwell.gba"), paths, dir.file("rom.gba"), {paths[1]}));
+    const std::string rom = dir.file("rom.gba");
+
+    const ProgramRun list = harpwell({"list", rom});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.substr(0, list.out.find('\n')), rom + ": archive at offset 0x40, 3 of 4 slots used");
+    EXPECT_NE(list.out.find("  a/b\\c??[2J\n"), std::string::npos) << list.out;
+    EXPECT_EQ(harpwell({"verify", rom, paths[0], paths[2], paths[3]}).out,
+              rom + ": OK, 3 entries, each equal to its source\n");
+
+    const std::string out = dir.file("deep/out");
+    const ProgramRun extract = harpwell({"extract", rom, "-d", out});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    std::set<std::string> written;
+    for (const auto &entry : std::filesystem::directory_iterator(out))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"01 - _.._escape.vgm", "02.vgm", "03 - a_b_c[2J.vgm"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("escape")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("deep/escape")));
+}
+
+TEST(ReadCliFiles, RomPastACartridge)
+{
+    TempDir dir;
+    dir.write("harpwell.gba", std::string(1000, 'p'));
+    const std::string track = dir.write("big.vgm", toString(noise((std::size_t{32} << 20) + 16, 9)));
+    const std::string rom = dir.file("big.gba");
+    const ProgramRun build = harpwell({"build", "-o", rom, "--player", dir.file("harpwell.gba"), track});
+    EXPECT_EQ(build.status, 0);
+    const std::string size = std::to_string(std::filesystem::file_size(rom));
+    EXPECT_NE(build.err.find("harpwell: warning: " + rom + " is " + size +
+                             " bytes, larger than the 32 MiB (33554432 bytes) a cartridge holds\n"),
+              std::string::npos)
+        << build.err;
+
+    const ProgramRun list = harpwell({"list", rom});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "harpwell: warning: " + rom + ": the ROM is " + size +
+                            " bytes, more than the 33554432 (32 MiB) a cartridge holds\n");
+    const ProgramRun verify = harpwell({"verify", rom, track});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.out, rom + ": the ROM is " + size + " bytes, more than the 33554432 (32 MiB) a cartridge holds\n" +
+                              rom + ": 1 fault(s)\n");
+}
+
+struct UsageCase
+{
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string err;
+};
+
+const UsageCase kUsage[] = {
+    {"list_without_rom",
+     {"list"},
+     "harpwell: missing the ROM to read\n"
+     "Usage: harpwell list [--json] [--player FILE] ROM\n"
+     "Try 'harpwell list --help' for more information.\n"},
+    {"list_two_roms",
+     {"list", "a", "b"},
+     "harpwell: unexpected argument 'b'\n"
+     "Usage: harpwell list [--json] [--player FILE] ROM\n"
+     "Try 'harpwell list --help' for more information.\n"},
+    {"verify_unknown_option",
+     {"verify", "--json", "a"},
+     "harpwell: unrecognized option '--json'\n"
+     "Usage: harpwell verify [--player FILE] ROM [SOURCE...]\n"
+     "Try 'harpwell verify --help' for more information.\n"},
+    {"extract_without_folder",
+     {"extract", "a"},
+     "harpwell: missing the folder to write to (-d DIR)\n"
+     "Usage: harpwell extract [--force] [--player FILE] ROM -d DIR\n"
+     "Try 'harpwell extract --help' for more information.\n"},
+    {"player_without_file",
+     {"extract", "a", "-d", "x", "--player"},
+     "harpwell: option '--player' requires an argument\n"
+     "Usage: harpwell extract [--force] [--player FILE] ROM -d DIR\n"
+     "Try 'harpwell extract --help' for more information.\n"},
+};
+
+class ReadCliUsage : public ::testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(ReadCliUsage, UsageErrorsExitWithTwo)
+{
+    const UsageCase &c = GetParam();
+    const ProgramRun run = harpwell(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ReadCliUsage, ::testing::ValuesIn(kUsage),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadCliUsage, HelpOnStandardOutput)
+{
+    for (const char *command : {"list", "verify", "extract"}) {
+        const ProgramRun run = harpwell({command, "--help"});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.err, "") << command;
+        EXPECT_EQ(run.out.rfind(std::string("Usage: harpwell ") + command, 0), 0u) << run.out;
+    }
+}
+
+} // namespace
+} // namespace harpwell::test
