@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Takes a picture of the HarpwellBuilder window holding a few tracks and a playlist, under Xvfb,
+# and writes it to docs/screenshot.png (or the path given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build}
+output=${1:-docs/screenshot.png}
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+bash scripts/setup.sh
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" --target harpwell_screenshot --parallel "$jobs" >/dev/null
+mkdir -p "$(dirname "$output")"
+xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$build/builder/app/harpwell_screenshot" "$output"
+echo "screenshot: $output"
