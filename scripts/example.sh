@@ -4,20 +4,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake -S . -B build >/dev/null
-cmake --build build --parallel "$(nproc)"
+# HARPWELL_BUILD_DIR names another build folder than build/.
+build="${HARPWELL_BUILD_DIR:-build}"
 
-example=build/example
+bash scripts/setup.sh
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+example="$build/example"
 rm -rf "$example"
-build/builder/example/harpwell-example "$example"
+"$build/builder/example/harpwell-example" "$example"
 
 playlist="$example/music/Example Soundtrack.m3u"
 bonus="$example/music/bonus"
 rom="$example/example.gba"
 echo
 echo "harpwell build -o $rom --player $example/harpwell.gba \"$playlist\" $bonus"
-build/builder/cli/harpwell build -o "$rom" --player "$example/harpwell.gba" "$playlist" "$bonus"
+"$build/builder/cli/harpwell" build -o "$rom" --player "$example/harpwell.gba" "$playlist" "$bonus"
 
 # The archive header follows the player: its size at offset 16, its track count at 22.
 player_size=$(stat -c %s "$example/harpwell.gba")
@@ -33,4 +36,4 @@ echo "    folder bonus: Sound Test, Staff Roll"
 
 echo
 echo "harpwell list $rom"
-build/builder/cli/harpwell list "$rom"
+"$build/builder/cli/harpwell" list "$rom"
