@@ -390,6 +390,20 @@ TEST(ReaderScan, NestedCandidatesStayBounded)
     EXPECT_EQ(archive.faults[0].message, "too many archive signatures to examine them all; the closest so far is read");
 }
 
+TEST(ReaderScan, GarbageDirectoryReportIsCapped)
+{
+    // A header claiming the rest of the file and 65535 entries of noise: some faults per entry.
+    Bytes rom = noise(200000, 4);
+    const auto header = encodeHeader({200000 - 100, 32, 0xFFFF});
+    std::copy(header.begin(), header.end(), rom.begin() + 100);
+    const RomArchive archive = readArchive(rom);
+    EXPECT_EQ(archive.origin, 100u);
+    ASSERT_EQ(archive.faults.size(), 51u);
+    EXPECT_EQ(archive.faults.back().message.rfind("and ", 0), 0u) << archive.faults.back().message;
+    EXPECT_EQ(archive.faults.back().kind, FaultKind::Layout);
+    EXPECT_FALSE(archive.tracksReadable());
+}
+
 // decodePayload on its own: the writer's rule, with the stream bounded by RAW_LIMIT.
 struct PayloadCase
 {
