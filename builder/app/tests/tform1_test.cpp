@@ -8,6 +8,7 @@
 #include "tform1.h"
 #include "track_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -57,14 +58,19 @@ protected:
     void SetUp() override { Application::instance()->setServices(&services); }
     void TearDown() override
     {
+        tester.reset();
         form.reset();
         Application::instance()->setServices(nullptr);
     }
 
     TForm1 &window()
     {
-        if (!form)
+        if (!form) {
             form = std::make_unique<TForm1>(services, folder.nativePath("HarpwellBuilder"));
+            // Every change the window makes to the list is checked against Qt's model rules.
+            tester = std::make_unique<QAbstractItemModelTester>(form->trackModel(),
+                                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
+        }
         return *form;
     }
 
@@ -155,6 +161,7 @@ protected:
     TestFolder folder;
     FakeServices services;
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 // Runs `probe` each time the window lets events run, for as long as the object lives.
@@ -431,6 +438,20 @@ TEST_F(WindowTest, AStoredValueThatIsNotANumberIsReportedAndTheWindowStillStarts
     EXPECT_TRUE(services.boxes[0].text.contains("Left")) << services.boxes[0].text.toStdString();
     EXPECT_EQ(window().Timer1->tag(), 32);
     EXPECT_EQ(window().Timer1->interval(), 10);
+}
+
+TEST_F(WindowTest, SettingsThatCannotBeSavedAreReportedAndTheWindowClosesAllTheSame)
+{
+    // A folder where the settings file belongs cannot be replaced by a file, not even by root.
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    window().show();
+    const std::size_t atStart = services.boxes.size(); // reading it was refused as well
+    EXPECT_TRUE(window().close());
+    EXPECT_TRUE(window().isClosedForGood());
+    EXPECT_FALSE(window().isVisible());
+    ASSERT_EQ(services.boxes.size(), atStart + 1);
+    EXPECT_EQ(services.boxes.back().title, kCaption);
+    EXPECT_TRUE(services.boxes.back().text.contains(settingsFile())) << services.boxes.back().text.toStdString();
 }
 
 TEST_F(WindowTest, KeysMoveAndDeleteTheSelection)
