@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     harpwell::Application application(argc, argv);
     QTemporaryDir scratch;
     const QString music = scratch.filePath(QStringLiteral("music"));
-    const QStringList singles = {"Title Screen.vgz", "Green Hill Zone.vgz", "Boss Battle.vgm", "Ending Theme.vgz"};
+    const QStringList singles = {"Title Screen.vgz", "Harbour Lights Zone.vgz", "Boss Battle.vgm", "Ending Theme.vgz"};
     const QStringList album = {"Opening.vgz", "Overworld.vgz", "Dungeon.vgz", "Staff Roll.vgz"};
     bool written = true;
     for (const QString &name : singles)

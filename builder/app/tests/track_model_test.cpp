@@ -52,15 +52,15 @@ protected:
 
 TEST_F(TrackModelTest, ShowsTracksAndPlaylistsWithTheirPictures)
 {
-    folder.write("Green Hill.vgz");
+    folder.write("Harbour Lights.vgz");
     folder.write("set/a.vgm");
     folder.write("set/b.vgm");
     folder.write("set/mix.m3u", "a.vgm\r\nnot there\r\nb.vgm\r\n");
-    add("Green Hill.vgz");
+    add("Harbour Lights.vgz");
     add("set/mix.m3u");
 
     ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(topTexts(), QStringList({"Green Hill", "mix"}));
+    EXPECT_EQ(topTexts(), QStringList({"Harbour Lights", "mix"}));
     const QModelIndex playlist = model.index(1, 0);
     ASSERT_EQ(model.rowCount(playlist), 2);
     EXPECT_EQ(text(model.index(0, 0, playlist)), "01 - a");

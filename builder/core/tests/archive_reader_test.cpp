@@ -79,7 +79,7 @@ protected:
         s_tracks = new std::vector<RoundTripTrack>{
             {"empty.vgm", {}, PayloadForm::Lzo1x},
             {"one.vgm", {0x66}, PayloadForm::Lzo1x},
-            {"tagged.vgm", vgmWithTag({U"Green Hill", U"", U"Hedgehog"}, 3000), PayloadForm::Lzo1x},
+            {"tagged.vgm", vgmWithTag({U"Harbour Lights", U"", U"Lighthouse Keeper"}, 3000), PayloadForm::Lzo1x},
             {"packed.vgz", vgmWithTag({U"", U"\u30bf\u30a4\u30c8\u30eb", U"Game"}, 70000), PayloadForm::Lzo1x, true},
             {"noise_below.vgm", noise(RAW_LIMIT - 1, 3), PayloadForm::Lzo1x},
             {"at_limit.vgm", pattern(RAW_LIMIT), PayloadForm::Raw},
@@ -148,8 +148,8 @@ TEST_F(ReaderRoundTrip, ReadsTitleAndGameFromTheGd3Tag)
     ASSERT_EQ(archive.tracks.size(), s_tracks->size());
     EXPECT_FALSE(archive.tracks[0].hasGd3);
     EXPECT_TRUE(archive.tracks[2].hasGd3);
-    EXPECT_EQ(archive.tracks[2].title, "Green Hill");
-    EXPECT_EQ(archive.tracks[2].game, "Hedgehog");
+    EXPECT_EQ(archive.tracks[2].title, "Harbour Lights");
+    EXPECT_EQ(archive.tracks[2].game, "Lighthouse Keeper");
     EXPECT_EQ(archive.tracks[3].title, "\u30bf\u30a4\u30c8\u30eb");
     EXPECT_EQ(archive.tracks[3].game, "Game");
 }

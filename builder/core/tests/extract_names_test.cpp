@@ -14,7 +14,7 @@ struct NameCase
 };
 
 const NameCase kNames[] = {
-    {"plain", 0, "Green Hill Zone", "01 - Green Hill Zone.vgm"},
+    {"plain", 0, "Harbour Lights Zone", "01 - Harbour Lights Zone.vgm"},
     {"no_title", 1, "", "02.vgm"},
     {"three_digits", 122, "T", "123 - T.vgm"},
     {"separators", 2, "Act 1/2\\3", "03 - Act 1_2_3.vgm"},

@@ -26,7 +26,7 @@ TEST_P(DisplayStemTest, DropsFolderAndLastExtension)
 
 INSTANTIATE_TEST_SUITE_P(Paths, DisplayStemTest,
                          ::testing::ValuesIn(std::vector<StemCase>{
-                             {"/vgm/Green Hill.vgz", "Green Hill"},
+                             {"/vgm/Harbour Lights.vgz", "Harbour Lights"},
                              {"Mix.final.vgm", "Mix.final"},
                              {"/music/no extension", "no extension"},
                              {"/music/dotted.dir/track", "track"},

@@ -5,7 +5,7 @@
 namespace harpwell {
 
 // The file name without its directory and without its extension, the extension being the part
-// from the name's last dot on ("/vgm/Green Hill.vgz" gives "Green Hill", "Mix.final.vgm" gives
+// from the name's last dot on ("/vgm/Harbour Lights.vgz" gives "Harbour Lights", "Mix.final.vgm" gives
 // "Mix.final").
 std::string DisplayStem(const std::string &path);
 
