@@ -1,5 +1,6 @@
 #include "harpwell/archive_reader.h"
 
+#include "file_descriptor.h"
 #include "harpwell/gd3_tag.h"
 
 #include <fcntl.h>
@@ -41,23 +42,6 @@ bool allZero(std::span<const std::uint8_t> bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 const char *lzoErrorText(int code)
 {

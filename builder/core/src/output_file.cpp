@@ -1,6 +1,5 @@
 #include "harpwell/output_file.h"
 
-#include "harpwell/build_host.h"
 #include "harpwell/platform_files.h"
 
 #include <fcntl.h>
@@ -47,7 +46,7 @@ void syncDirectory(const std::string &directory)
 
 } // namespace
 
-OutputFile::OutputFile(const std::string &target) : m_target(resolvedTarget(target))
+OutputFile::OutputFile(const std::string &target, Mode mode) : m_target(resolvedTarget(target))
 {
     if (isExistingDirectory(m_target))
         fail("create", EISDIR);
@@ -56,8 +55,12 @@ OutputFile::OutputFile(const std::string &target) : m_target(resolvedTarget(targ
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_tempPath = stem + randomSuffix(random) + ".tmp";
         m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            struct stat old = {};
+            if (mode == Mode::KeepTarget && ::stat(m_target.c_str(), &old) == 0)
+                ::fchmod(m_fd, old.st_mode & 07777);
             return;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -110,7 +113,7 @@ void OutputFile::commit()
 
 void OutputFile::fail(const char *what, int error) const
 {
-    throw BuildError(std::string("cannot ") + what + " " + m_target + ": " + std::strerror(error));
+    throw FileError(std::string("cannot ") + what + " " + m_target + ": " + std::strerror(error));
 }
 
 } // namespace harpwell

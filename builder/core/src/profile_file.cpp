@@ -1,18 +1,12 @@
 #include "harpwell/profile_file.h"
 
+#include "file_descriptor.h"
+#include "harpwell/output_file.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace harpwell {
@@ -112,137 +106,6 @@ std::string systemReason(int error)
 {
     throw ProfileError("cannot " + std::string(action) + " \"" + path + "\": " + systemReason(error));
 }
-
-// An open descriptor that is closed when it goes out of scope.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_fd; }
-
-    // Takes ownership of `fd`, closing the one held before.
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-    // Closes now, so that a failing close (a late write error) can be reported. Returns 0 or errno.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
-// Writes every byte of `data`, repeating the call as needed. Returns 0 or the errno of the failure.
-int writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-#ifdef _WIN32
-        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
-#else
-        const std::size_t chunk = data.size();
-#endif
-        const auto written = ::write(fd, data.data(), chunk);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return EIO;
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-int syncToDisk(int fd)
-{
-#ifdef _WIN32
-    return ::_commit(fd) == 0 ? 0 : errno;
-#else
-    return ::fsync(fd) == 0 ? 0 : errno;
-#endif
-}
-
-// The temporary file a replacement is written to; removed again unless it was renamed into place.
-class PendingFile
-{
-public:
-    // Creates a new, empty file beside `target`. Throws ProfileError naming `target` on failure.
-    explicit PendingFile(const std::string &target) : m_fd(-1)
-    {
-        std::random_device seed;
-        std::mt19937 random(seed());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_path = target + ".tmp" + std::to_string(random() % 1000000);
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
-            if (fd >= 0) {
-                m_fd.reset(fd);
-                return;
-            }
-            if (errno != EEXIST)
-                throwFileError("write", target, errno);
-        }
-        throwFileError("write", target, EEXIST);
-    }
-    ~PendingFile()
-    {
-        if (!m_renamed) {
-            if (m_fd.get() >= 0)
-                m_fd.close();
-            std::remove(m_path.c_str());
-        }
-    }
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-
-    FileDescriptor &descriptor() { return m_fd; }
-    const std::string &path() const { return m_path; }
-    void markRenamed() { m_renamed = true; }
-
-private:
-    std::string m_path;
-    FileDescriptor m_fd;
-    bool m_renamed = false;
-};
-
-// The file a save replaces: a symbolic link's target, so that the link survives the save.
-std::string replacementTarget(const std::string &path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return path;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? path : resolved.string();
-}
-
-#ifndef _WIN32
-// Makes a finished rename durable; a failure here loses nothing already on disk, so it is ignored.
-void syncFolderOf(const std::string &path)
-{
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | kOpenFlags));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
-}
-#endif
 
 } // namespace
 
@@ -385,33 +248,14 @@ ProfileText readProfileFile(const std::string &path)
 
 void writeProfileFile(const std::string &path, const ProfileText &profile)
 {
-    const std::string target = replacementTarget(path);
-    PendingFile pending(target);
-    FileDescriptor &fd = pending.descriptor();
-
-#ifndef _WIN32
-    // Keep the permissions the user gave the old file; a new one gets 0666 less the umask.
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd.get(), old.st_mode & 07777);
-#endif
-
-    int error = writeAll(fd.get(), profile.text());
-    if (error == 0)
-        error = syncToDisk(fd.get());
-    if (error == 0)
-        error = fd.close();
-    if (error != 0)
-        throwFileError("write", target, error);
-
-    std::error_code renameError;
-    std::filesystem::rename(pending.path(), target, renameError);
-    if (renameError)
-        throw ProfileError("cannot write \"" + target + "\": " + renameError.message());
-    pending.markRenamed();
-#ifndef _WIN32
-    syncFolderOf(target);
-#endif
+    try {
+        OutputFile out(path, OutputFile::Mode::KeepTarget);
+        const std::string text = profile.text();
+        out.write(text.data(), text.size());
+        out.commit();
+    } catch (const FileError &error) {
+        throw ProfileError(error.what());
+    }
 }
 
 } // namespace harpwell

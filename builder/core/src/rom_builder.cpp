@@ -1,5 +1,6 @@
 #include "harpwell/rom_builder.h"
 
+#include "file_descriptor.h"
 #include "harpwell/archive_format.h"
 #include "harpwell/gzip_reader.h"
 #include "harpwell/lzo_dll.h"
@@ -35,21 +36,13 @@ Bytes readPlayerImage(const std::string &path)
     const auto fail = [&path](int error) -> Bytes {
         throw BuildError("cannot read " + path + ": " + std::strerror(error));
     };
-    struct Fd
-    {
-        int fd;
-        ~Fd()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
         return fail(errno);
     Bytes image;
     unsigned char block[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(file.fd, block, sizeof block);
+        const ssize_t got = ::read(file.get(), block, sizeof block);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -112,6 +105,78 @@ void writeBytes(OutputFile &out, const Bytes &bytes)
     out.write(bytes.data(), bytes.size());
 }
 
+// Writes the ROM for `nodes` to `target`: the player image, the archive's header and directory
+// and every payload. Returns the ROM's length, or nothing when the archive would pass
+// `maxArchiveSize` (an error box has then said so and the target is as it was). Throws FileError
+// when the output cannot be created or written, BuildError when the player cannot be read.
+std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, std::uint64_t slots,
+                                      const std::string &target, BuildHost &host, const RomBuildOptions &options,
+                                      RomBuildResult &result)
+{
+    // Written beside the target and moved over it at the end, so that a failed build leaves the
+    // user's earlier file (which may be a listed track) as it was.
+    OutputFile out(target);
+    writeBytes(out, readPlayerImage(options.playerPath));
+    const std::uint64_t base = out.position();
+
+    const HeaderBytes provisional = encodeHeader(ArchiveHeader{});
+    out.write(provisional.data(), provisional.size());
+
+    ArchiveEntry entry;
+    std::uint64_t dataPosition = kArchiveHeaderSize + kArchiveEntrySize * slots;
+    std::uint64_t stored = 0;
+    Bytes readBuffer(kReadBufferSize);
+
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string *path = nodes[i]->path();
+        if (!path)
+            continue;
+        out.seek(base + dataPosition);
+        // A file deleted since it was listed is skipped without a word; its slot stays zero.
+        if (!isExistingFile(*path))
+            continue;
+        host.setStatusText("Adding " + nodes[i]->text() + "...");
+        host.setProgressPosition(static_cast<int>(std::min<std::size_t>(i, INT_MAX)));
+        host.processEvents();
+
+        std::string failure;
+        const Bytes payload = packTrack(loadTrack(*path, readBuffer, failure), *path);
+        if (!failure.empty())
+            result.incompleteTracks.push_back(*path + " (" + failure + ")");
+
+        const std::size_t padding = alignmentPadding(payload.size());
+        if (dataPosition + payload.size() + padding > options.maxArchiveSize) {
+            host.showError("The tracks do not fit in one ROM: its track archive would pass " +
+                           std::to_string(options.maxArchiveSize) +
+                           " bytes, the most its 32-bit sizes and offsets can describe. ROM creation aborted.");
+            result.incompleteTracks.clear();
+            return std::nullopt;
+        }
+        entry.payload_offset = static_cast<std::uint32_t>(out.position() - base);
+        entry.stored_size = static_cast<std::uint32_t>(payload.size());
+        writeBytes(out, payload);
+        out.write(kZeros, padding);
+        out.seek(base + kArchiveHeaderSize + kArchiveEntrySize * stored);
+        const EntryBytes record = encodeEntry(entry);
+        out.write(record.data(), record.size());
+        dataPosition += payload.size() + padding;
+        ++stored;
+    }
+    Bytes().swap(readBuffer);
+
+    ArchiveHeader header;
+    header.entry_count = static_cast<std::uint16_t>(stored);
+    header.archive_size = static_cast<std::uint32_t>(out.length() - base);
+    const HeaderBytes final = encodeHeader(header);
+    out.seek(base);
+    out.write(final.data(), final.size());
+    // The ROM replaces the target before it is announced, so that "ROM created" is never shown
+    // for a file that could not be put in place.
+    out.commit();
+
+    return out.length();
+}
+
 } // namespace
 
 std::string playerPathIn(const std::string &programDirectory)
@@ -171,68 +236,16 @@ RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildO
     host.setProgressMax(static_cast<int>(std::min<std::size_t>(nodes.size() - 1, INT_MAX)));
     host.processEvents();
 
-    // Written beside the target and moved over it at the end, so that a failed build leaves the
-    // user's earlier file (which may be a listed track) as it was.
-    OutputFile out(*chosen);
-    writeBytes(out, readPlayerImage(options.playerPath));
-    const std::uint64_t base = out.position();
-
-    const HeaderBytes provisional = encodeHeader(ArchiveHeader{});
-    out.write(provisional.data(), provisional.size());
-
-    ArchiveEntry entry;
-    std::uint64_t dataPosition = kArchiveHeaderSize + kArchiveEntrySize * slots;
-    std::uint64_t stored = 0;
-    Bytes readBuffer(kReadBufferSize);
-
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const std::string *path = nodes[i]->path();
-        if (!path)
-            continue;
-        out.seek(base + dataPosition);
-        // A file deleted since it was listed is skipped without a word; its slot stays zero.
-        if (!isExistingFile(*path))
-            continue;
-        host.setStatusText("Adding " + nodes[i]->text() + "...");
-        host.setProgressPosition(static_cast<int>(std::min<std::size_t>(i, INT_MAX)));
-        host.processEvents();
-
-        std::string failure;
-        const Bytes payload = packTrack(loadTrack(*path, readBuffer, failure), *path);
-        if (!failure.empty())
-            result.incompleteTracks.push_back(*path + " (" + failure + ")");
-
-        const std::size_t padding = alignmentPadding(payload.size());
-        if (dataPosition + payload.size() + padding > options.maxArchiveSize) {
-            host.showError("The tracks do not fit in one ROM: its track archive would pass " +
-                           std::to_string(options.maxArchiveSize) +
-                           " bytes, the most its 32-bit sizes and offsets can describe. ROM creation aborted.");
-            result.incompleteTracks.clear();
-            return result;
-        }
-        entry.payload_offset = static_cast<std::uint32_t>(out.position() - base);
-        entry.stored_size = static_cast<std::uint32_t>(payload.size());
-        writeBytes(out, payload);
-        out.write(kZeros, padding);
-        out.seek(base + kArchiveHeaderSize + kArchiveEntrySize * stored);
-        const EntryBytes record = encodeEntry(entry);
-        out.write(record.data(), record.size());
-        dataPosition += payload.size() + padding;
-        ++stored;
+    std::optional<std::uint64_t> romLength;
+    try {
+        romLength = writeRom(nodes, slots, *chosen, host, options, result);
+    } catch (const FileError &error) {
+        throw BuildError(error.what());
     }
-    Bytes().swap(readBuffer);
+    if (!romLength)
+        return result;
 
-    ArchiveHeader header;
-    header.entry_count = static_cast<std::uint16_t>(stored);
-    header.archive_size = static_cast<std::uint32_t>(out.length() - base);
-    const HeaderBytes final = encodeHeader(header);
-    out.seek(base);
-    out.write(final.data(), final.size());
-    // The ROM replaces the target before it is announced, so that "ROM created" is never shown
-    // for a file that could not be put in place.
-    out.commit();
-
-    host.setStatusText(romCreatedText(fileNamePart(*chosen), out.length(), std::localeconv()->decimal_point));
+    host.setStatusText(romCreatedText(fileNamePart(*chosen), *romLength, std::localeconv()->decimal_point));
     host.setProgressPosition(0);
     host.processEvents();
     result.created = true;

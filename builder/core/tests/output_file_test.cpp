@@ -1,4 +1,3 @@
-#include "harpwell/build_host.h"
 #include "harpwell/output_file.h"
 #include "temp_dir.h"
 
@@ -95,14 +94,14 @@ TEST(OutputFile, FailuresNameTheTargetAndTheReason)
     try {
         OutputFile out(missing);
         FAIL() << "created a file in a missing folder";
-    } catch (const BuildError &error) {
+    } catch (const FileError &error) {
         EXPECT_EQ(std::string(error.what()), "cannot create " + missing + ": No such file or directory");
     }
     const std::string folder = dir.mkdir("out.gba");
     try {
         OutputFile out(folder);
         FAIL() << "created a file over a folder";
-    } catch (const BuildError &error) {
+    } catch (const FileError &error) {
         EXPECT_EQ(std::string(error.what()), "cannot create " + folder + ": Is a directory");
     }
 }

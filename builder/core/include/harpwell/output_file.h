@@ -2,20 +2,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace harpwell {
 
+// A file that cannot be created, written or put in place; the message names the file and the
+// system's reason ("cannot write /x/y.gba: No space left on device").
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A file written whole before it replaces its target: the bytes go to a new temporary file in the
 // target's folder, and commit() moves that file over the target once it is complete. Until then
 // the target is left as it was, and a file given up (destroyed without commit) is removed.
-// Every failure throws BuildError naming the target and the system's reason.
+// Every failure throws FileError naming the target and the system's reason.
 class OutputFile
 {
 public:
-    // Creates the temporary file, with the mode of a newly created file (0666 less the umask).
-    // A target that is a symbolic link is replaced by writing to the file it names.
-    explicit OutputFile(const std::string &target);
+    // What the replacement's permissions are.
+    enum class Mode
+    {
+        // Those of a newly created file (0666 less the umask), as for a ROM a build makes anew.
+        Created,
+        // Those the target has, when it exists, as for a file the user may have set up by hand.
+        KeepTarget,
+    };
+
+    // Creates the temporary file. A target that is a symbolic link is replaced by writing to the
+    // file it names.
+    explicit OutputFile(const std::string &target, Mode mode = Mode::Created);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
