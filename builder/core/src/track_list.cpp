@@ -182,21 +182,25 @@ void TrackList::removeRuns(Node *parent, const std::vector<std::pair<std::size_t
     siblings.m_gapSize = 0;
 }
 
-Node *TrackList::MoveSelectedUp(const Selection &selection)
+void TrackList::moveBefore(Node *parent, std::size_t row)
 {
-    if (selection.nodes.size() != 1 || !selection.nodes.front()->hasPreviousSibling())
-        return nullptr;
-    Node *node = selection.nodes.front();
-    NodeChildren &siblings = mutableChildren(node->m_parent);
-    const std::size_t row = node->row();
+    NodeChildren &siblings = mutableChildren(parent);
     beginBatch();
     if (m_observer)
-        m_observer->aboutToMove(node->m_parent, row, row - 1);
+        m_observer->aboutToMove(parent, row, row - 1);
     std::swap(siblings.m_nodes[row - 1], siblings.m_nodes[row]);
     siblings.invalidateFrom(row - 1);
     if (m_observer)
         m_observer->moved();
     endBatch();
+}
+
+Node *TrackList::MoveSelectedUp(const Selection &selection)
+{
+    if (selection.nodes.size() != 1 || !selection.nodes.front()->hasPreviousSibling())
+        return nullptr;
+    Node *node = selection.nodes.front();
+    moveBefore(node->m_parent, node->row());
     return node;
 }
 
@@ -205,16 +209,7 @@ Node *TrackList::MoveSelectedDown(const Selection &selection)
     if (selection.nodes.size() != 1 || !selection.nodes.front()->hasNextSibling())
         return nullptr;
     Node *node = selection.nodes.front();
-    NodeChildren &siblings = mutableChildren(node->m_parent);
-    const std::size_t row = node->row();
-    beginBatch();
-    if (m_observer)
-        m_observer->aboutToMove(node->m_parent, row + 1, row);
-    std::swap(siblings.m_nodes[row], siblings.m_nodes[row + 1]);
-    siblings.invalidateFrom(row);
-    if (m_observer)
-        m_observer->moved();
-    endBatch();
+    moveBefore(node->m_parent, node->row() + 1);
     // Only the primary node stays selected; it is the selected node unless the view names another.
     return selection.primary ? selection.primary : node;
 }

@@ -135,6 +135,8 @@ private:
     // pass.
     void removeRuns(Node *parent, const std::vector<std::pair<std::size_t, std::size_t>> &runs);
     void forgetSubtree(const Node &node, bool keepPaths);
+    // Puts the child at `row` (at least 1) before its previous sibling.
+    void moveBefore(Node *parent, std::size_t row);
 
     TrackPaths m_paths;
     NodeChildren m_top;
