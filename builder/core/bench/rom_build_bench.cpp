@@ -10,6 +10,7 @@
 #include "harpwell/platform_files.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
+#include "recording_host.h"
 #include "tune.h"
 
 #include <fcntl.h>
@@ -159,23 +160,6 @@ void libraryPhase(const fs::path &folder)
                 u(short999), u(short1), peakMiB());
 }
 
-class QuietHost : public harpwell::BuildHost
-{
-public:
-    explicit QuietHost(std::string output) : m_output(std::move(output)) {}
-    void showError(const std::string &message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
-    bool askYesNo(const std::string &) override { return false; }
-    std::optional<std::string> chooseOutputFile() override { return m_output; }
-    void setStatusText(const std::string &) override {}
-    void setProgressMax(int) override {}
-    void setProgressPosition(int) override {}
-    void processEvents() override {}
-    void reportSuccess(const std::string &) override {}
-    void openUrl(const std::string &) override {}
-
-private:
-    std::string m_output;
-};
 
 // Phase "build": the whole ROM build, from adding the folder to the replaced output.
 void buildPhase(const fs::path &folder)
@@ -184,7 +168,8 @@ void buildPhase(const fs::path &folder)
     const auto start = Clock::now();
     harpwell::TrackList list;
     list.AddPath(nullptr, (folder / "tracks").string(), -1);
-    QuietHost host(rom);
+    harpwell::test::RecordingHost host;
+    host.output = rom;
     harpwell::RomBuildOptions options;
     options.playerPath = (folder / "harpwell.gba").string();
     const bool created = harpwell::createRom(list, host, options).created;

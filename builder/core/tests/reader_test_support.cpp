@@ -3,6 +3,7 @@
 #include "harpwell/build_host.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
+#include "recording_host.h"
 
 #include <lzo/lzo1x.h>
 
@@ -19,24 +20,6 @@ void putLe32(Bytes &out, std::size_t at, std::uint32_t value)
         out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// A host that answers with a fixed output file and records errors.
-class FixedHost : public BuildHost
-{
-public:
-    explicit FixedHost(std::string output) : m_output(std::move(output)) {}
-    void showError(const std::string &message) override { std::fprintf(stderr, "build error: %s\n", message.c_str()); }
-    bool askYesNo(const std::string &) override { return false; }
-    std::optional<std::string> chooseOutputFile() override { return m_output; }
-    void setStatusText(const std::string &) override {}
-    void setProgressMax(int) override {}
-    void setProgressPosition(int) override {}
-    void processEvents() override {}
-    void reportSuccess(const std::string &) override {}
-    void openUrl(const std::string &) override {}
-
-private:
-    std::string m_output;
-};
 
 } // namespace
 
@@ -124,7 +107,8 @@ bool buildRom(const std::string &playerPath, const std::vector<std::string> &tra
         list.AddPath(nullptr, path, -1);
     for (const auto &path : vanishBeforeBuild)
         std::filesystem::remove(path);
-    FixedHost host(romPath);
+    test::RecordingHost host;
+    host.output = romPath;
     RomBuildOptions options;
     options.playerPath = playerPath;
     options.playerBesideProgram = false;
