@@ -36,14 +36,13 @@ const ReadSyntax kExtractSyntax = {
 int runExtract(int argc, char **argv)
 {
     int status = kExitSuccess;
-    const auto parsed = parseReadArguments(argc, argv, kExtractSyntax, status);
-    if (!parsed)
+    std::optional<ReadSession> session = startReading(argc, argv, kExtractSyntax, status);
+    if (!session)
         return status;
-    LoadedRom rom;
-    if (!loadRom(*parsed, rom))
-        return kExitFailure;
+    const ReadArguments &args = session->args;
+    const LoadedRom &rom = session->rom;
     const RomArchive &archive = rom.archive;
-    const std::string romName = printable(parsed->rom);
+    const std::string &romName = session->romName;
     for (const auto &fault : archive.faults) {
         if (blocksReading(fault)) {
             printError(romName + ": " + describeFault(fault));
@@ -55,7 +54,7 @@ int runExtract(int argc, char **argv)
 
     ExtractDirectory directory;
     std::string error;
-    if (!directory.open(*parsed->directory, error)) {
+    if (!directory.open(*args.directory, error)) {
         printError(printable(error));
         return kExitFailure;
     }
@@ -63,7 +62,7 @@ int runExtract(int argc, char **argv)
     for (std::size_t i = 0; i < archive.tracks.size(); ++i)
         names.push_back(extractFileName(i, archive.tracks[i].title));
     // Refuse before anything is written, so that a refused run leaves the folder as it was.
-    if (!parsed->force) {
+    if (!args.force) {
         bool clash = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (archive.tracks[i].form != PayloadForm::Unreadable && directory.exists(names[i])) {
@@ -81,7 +80,7 @@ int runExtract(int argc, char **argv)
         if (item.form == PayloadForm::Unreadable)
             continue; // reported above
         decodePayload(payloadBytes(rom.bytes, archive, item), track, reason);
-        if (!directory.write(names[i], track, parsed->force, error)) {
+        if (!directory.write(names[i], track, args.force, error)) {
             printError(printable(error));
             status = kExitFailure;
             continue;

@@ -163,19 +163,18 @@ void printJson(const std::string &romName, const RomArchive &archive, std::FILE 
 int runList(int argc, char **argv)
 {
     int status = kExitSuccess;
-    const auto parsed = parseReadArguments(argc, argv, kListSyntax, status);
-    if (!parsed)
+    std::optional<ReadSession> session = startReading(argc, argv, kListSyntax, status);
+    if (!session)
         return status;
-    LoadedRom rom;
-    if (!loadRom(*parsed, rom))
-        return kExitFailure;
+    const ReadArguments &args = session->args;
+    const LoadedRom &rom = session->rom;
     const RomArchive &archive = rom.archive;
-    const std::string name = printable(parsed->rom);
+    const std::string &name = session->romName;
     if (archive.found) {
-        if (parsed->json)
-            printJson(parsed->rom, archive, stdout);
+        if (args.json)
+            printJson(args.rom, archive, stdout);
         else
-            printTable(parsed->rom, archive, stdout);
+            printTable(args.rom, archive, stdout);
     }
     // Stray non-zero bytes are left to verify; what keeps a track from being read is reported here.
     for (const auto &fault : archive.faults) {

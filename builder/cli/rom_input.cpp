@@ -64,6 +64,8 @@ std::optional<ReadArguments> parseReadArguments(int argc, char **argv, const Rea
     return parsed;
 }
 
+namespace {
+
 bool loadRom(const ReadArguments &args, LoadedRom &rom)
 {
     std::string error;
@@ -82,6 +84,23 @@ bool loadRom(const ReadArguments &args, LoadedRom &rom)
         rom.archive = readArchive(rom.bytes);
     }
     return true;
+}
+
+} // namespace
+
+std::optional<ReadSession> startReading(int argc, char **argv, const ReadSyntax &syntax, int &status)
+{
+    status = kExitSuccess;
+    std::optional<ReadArguments> parsed = parseReadArguments(argc, argv, syntax, status);
+    if (!parsed)
+        return std::nullopt;
+    std::optional<ReadSession> session(ReadSession{std::move(*parsed), {}, {}});
+    if (!loadRom(session->args, session->rom)) {
+        status = kExitFailure;
+        return std::nullopt;
+    }
+    session->romName = printable(session->args.rom);
+    return session;
 }
 
 bool blocksReading(const ArchiveFault &fault)

@@ -47,9 +47,19 @@ struct LoadedRom
     RomArchive archive;
 };
 
-// Reads the ROM (and the player image, when given) and its archive. False after printing the
-// reason to standard error when a file cannot be read.
-bool loadRom(const ReadArguments &args, LoadedRom &rom);
+// A reading subcommand's arguments and the ROM they name, read with its archive.
+struct ReadSession
+{
+    ReadArguments args;
+    LoadedRom rom;
+    // The ROM's name fit for a terminal.
+    std::string romName;
+};
+
+// Parses the arguments after the subcommand's name and reads the ROM (and the player image, when
+// given) and its archive. Returns nothing when the run ends here, with `status` set: 0 after
+// --help, 2 after a usage error, 1 after printing why a file cannot be read.
+std::optional<ReadSession> startReading(int argc, char **argv, const ReadSyntax &syntax, int &status);
 
 // True for the faults that keep a track from being read, which every reading subcommand reports.
 bool blocksReading(const ArchiveFault &fault);

@@ -70,19 +70,18 @@ std::string compareWithSource(std::span<const std::uint8_t> track, const std::st
 int runVerify(int argc, char **argv)
 {
     int status = kExitSuccess;
-    const auto parsed = parseReadArguments(argc, argv, kVerifySyntax, status);
-    if (!parsed)
+    std::optional<ReadSession> session = startReading(argc, argv, kVerifySyntax, status);
+    if (!session)
         return status;
-    LoadedRom rom;
-    if (!loadRom(*parsed, rom))
-        return kExitFailure;
+    const ReadArguments &args = session->args;
+    const LoadedRom &rom = session->rom;
     const RomArchive &archive = rom.archive;
-    const std::string name = printable(parsed->rom);
+    const std::string &name = session->romName;
     std::vector<std::string> faults;
     for (const auto &fault : archive.faults)
         faults.push_back(describeFault(fault));
 
-    const auto &sources = parsed->operands;
+    const auto &sources = args.operands;
     if (!sources.empty()) {
         if (sources.size() != archive.tracks.size()) {
             faults.push_back(std::to_string(sources.size()) + " source(s) given for " +
