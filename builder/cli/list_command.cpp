@@ -107,7 +107,7 @@ void printTable(const std::string &romName, const RomArchive &archive, std::FILE
     std::fprintf(out, "%s: archive at offset 0x%" PRIX64 ", %zu of %" PRIu64 " slots used\n",
                  printable(romName).c_str(), archive.origin, archive.tracks.size(), archive.slotCount);
     if (!archive.tracks.empty())
-        std::fprintf(out, "    #  Offset          Stored  Form        Track size  Title (game)\n");
+        std::fprintf(out, "    #  Offset        Stored  Form        Track size  Title (game)\n");
     for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
         const ArchiveTrack &track = archive.tracks[i];
         const std::string size =

@@ -93,7 +93,7 @@ TEST_F(ReadCli, ListShowsEveryEntryAndTheTotals)
     const std::uint64_t size = romBytes.size();
     const std::string expected =
         rom + ": archive at offset 0x7D0, 3 of 3 slots used\n" +
-        "    #  Offset          Stored  Form        Track size  Title (game)\n" +
+        "    #  Offset        Stored  Form        Track size  Title (game)\n" +
         format("    1  0x%08" PRIX64 "  %8" PRIu32 "  LZO1X       %10zu  Opening (Quest)\n", offset(0), stored(0),
                tracks[0].size()) +
         format("    2  0x%08" PRIX64 "  %8" PRIu32 "  LZO1X       %10zu  Boss \"Battle\"\\  (Quest?)\n", offset(1),
