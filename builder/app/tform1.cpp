@@ -711,7 +711,7 @@ QRect TForm1::normalOuterBounds() const
     if ((isMaximized() || isFullScreen()) && normalGeometry().isValid())
         client = normalGeometry();
     // Positions are the frame's as the window manager reports it (the client's without one); sizes
-    // count the frame, the design frame while none is known, so that a stored size reopens as it was.
+    // count the frame (8 x 30 while none is known yet), so that a stored size reopens as it was.
     const bool normal = windowState() == Qt::WindowNoState;
     const QMargins position = normal ? knownFrame() : m_lastFrame;
     const QMargins size = normal ? sizingFrame() : m_lastFrame.isNull() ? kDesignFrame : m_lastFrame;

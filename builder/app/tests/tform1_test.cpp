@@ -277,7 +277,7 @@ TEST_F(WindowTest, StartsWithTheDesignLookAndState)
 TEST_F(WindowTest, ControlsKeepTheirAnchorsOnResize)
 {
     window().show();
-    window().resize(600, 500); // 133 wider, 149 taller than the design
+    window().resize(600, 500); // 133 wider, 149 taller than the design size
     EXPECT_EQ(window().TreeView1->geometry(), QRect(2, 2, 500, 473));
     EXPECT_EQ(window().btnAddFiles->geometry(), QRect(509, 8, 89, 25));
     EXPECT_EQ(window().btnDelete->geometry(), QRect(509, 144, 89, 25));
