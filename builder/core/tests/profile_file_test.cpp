@@ -1,4 +1,5 @@
 #include "harpwell/profile_file.h"
+#include "platform_lines.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,8 @@
 namespace harpwell {
 namespace {
 
-#ifdef _WIN32
-const std::string kNewline = "\r\n";
-#else
-const std::string kNewline = "\n";
-#endif
-
-// Replaces every "\n" of a readable literal by the platform's line ending.
-std::string platformLines(std::string text)
-{
-    std::string result;
-    for (char c : text)
-        result += c == '\n' ? kNewline : std::string(1, c);
-    return result;
-}
+using test::kNewline;
+using test::platformLines;
 
 struct ReadCase
 {

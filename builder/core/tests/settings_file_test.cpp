@@ -1,4 +1,5 @@
 #include "harpwell/settings_file.h"
+#include "platform_lines.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,8 @@
 namespace harpwell {
 namespace {
 
-#ifdef _WIN32
-const std::string kNewline = "\r\n";
-#else
-const std::string kNewline = "\n";
-#endif
-
-std::string platformLines(const std::string &text)
-{
-    std::string result;
-    for (char c : text)
-        result += c == '\n' ? kNewline : std::string(1, c);
-    return result;
-}
+using test::kNewline;
+using test::platformLines;
 
 // A window stand-in: holds the values and records every setter call in order.
 class FakeWindow : public SettingsTarget
