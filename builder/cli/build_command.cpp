@@ -143,13 +143,9 @@ int runBuild(int argc, char **argv)
         const RomBuildResult result = createRom(list, host, options);
         host.finish();
         // The ROM is kept: an emulator or a larger flash cart may still take it.
-        struct stat rom = {};
-        if (result.created && ::stat(arguments.output.c_str(), &rom) == 0 &&
-            static_cast<std::uint64_t>(rom.st_size) > kCartridgeSize) {
-            printError("warning: " + arguments.output + " is " + std::to_string(rom.st_size) +
-                       " bytes, larger than the 32 MiB (33554432 bytes) a cartridge holds");
-        }
-        return result.created && !host.failed() ? kExitSuccess : kExitFailure;
+        if (result.created && result.exceedsCartridge())
+            printError("warning: " + cartridgeWarningText(arguments.output, result.romBytes));
+        return result.complete() ? kExitSuccess : kExitFailure;
     } catch (const std::exception &error) {
         host.finish();
         printError(error.what());

@@ -196,6 +196,12 @@ std::string romCreatedText(const std::string &fileName, std::uint64_t romBytes, 
     return "ROM created: " + fileName + " (" + megabits + "Mbit)";
 }
 
+std::string cartridgeWarningText(const std::string &romName, std::uint64_t romBytes)
+{
+    return romName + " is " + std::to_string(romBytes) + " bytes, larger than the 32 MiB (" +
+           std::to_string(kCartridgeSize) + " bytes) a cartridge holds";
+}
+
 RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildOptions &options)
 {
     RomBuildResult result;
@@ -249,6 +255,7 @@ RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildO
     host.setProgressPosition(0);
     host.processEvents();
     result.created = true;
+    result.romBytes = *romLength;
     host.reportSuccess(*chosen);
 
     if (!result.incompleteTracks.empty()) {

@@ -39,6 +39,10 @@ inline constexpr std::uint16_t kDirectoryOffset = 32;
 inline constexpr std::size_t kPayloadAlignment = 16;
 inline constexpr std::size_t kMaxArchiveEntries = 0xFFFF;
 
+// What a Game Boy Advance cartridge holds: 32 MiB. A larger ROM is still written (an emulator or a
+// larger flash cart may take it), with a warning.
+inline constexpr std::uint64_t kCartridgeSize = std::uint64_t{32} << 20;
+
 // Tracks shorter than this are stored LZO1X-compressed, longer ones as they are (255 KiB).
 inline constexpr std::size_t RAW_LIMIT = 261120;
 

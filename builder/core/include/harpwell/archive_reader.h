@@ -18,9 +18,6 @@ namespace harpwell {
 // ROM and is refused before it is read.
 inline constexpr std::uint64_t kMaxRomFileSize = std::uint64_t{1} << 30;
 
-// What a Game Boy Advance cartridge holds: 32 MiB.
-inline constexpr std::uint64_t kCartridgeSize = std::uint64_t{32} << 20;
-
 // The longest LZO1X stream the writer can produce: the compressor's worst case for the longest
 // track it compresses (RAW_LIMIT - 1 bytes), n + n / 16 + 64 + 3.
 inline constexpr std::size_t kMaxLzoPayload = (RAW_LIMIT - 1) + (RAW_LIMIT - 1) / 16 + 64 + 3;

@@ -3,6 +3,7 @@
 // ROM assembly: the player image, copied unchanged, followed by the track archive
 // (archive_format.h) holding every listed track in list order.
 
+#include "harpwell/archive_format.h"
 #include "harpwell/build_host.h"
 #include "harpwell/track_list.h"
 
@@ -34,13 +35,21 @@ struct RomBuildOptions
     std::uint64_t maxArchiveSize = 0xFFFFFFFFu;
 };
 
+// What a build produced: everything a front end decides its status and warnings from.
 struct RomBuildResult
 {
     // True when the ROM was written and success reported.
     bool created = false;
+    // The ROM's length in bytes, when created.
+    std::uint64_t romBytes = 0;
     // The tracks whose data could not be read completely, each as "path (reason)"; they are in
     // the ROM with what could be read of them, and one error box has named them.
     std::vector<std::string> incompleteTracks;
+
+    // True when the ROM is larger than a cartridge holds (kCartridgeSize).
+    bool exceedsCartridge() const { return romBytes > kCartridgeSize; }
+    // True when the ROM was created with every track whole.
+    bool complete() const { return created && incompleteTracks.empty(); }
 };
 
 // Builds a ROM from the list: checks for the player, asks for the output file, then writes the
@@ -50,6 +59,10 @@ struct RomBuildResult
 // Throws BuildError when the output cannot be created or written or the player cannot be read;
 // the output is then left as it was before the build.
 RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildOptions &options);
+
+// "NAME is N bytes, larger than the 32 MiB (33554432 bytes) a cartridge holds": the warning both
+// front ends give after a build whose result exceedsCartridge().
+std::string cartridgeWarningText(const std::string &romName, std::uint64_t romBytes);
 
 // "ROM created: NAME (N.NNMbit)" for a ROM of `romBytes` bytes, with `decimalPoint` between the
 // units and the two decimals (the build uses the one of the user's LC_NUMERIC locale).
