@@ -1,8 +1,7 @@
 #include "temp_folder.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,10 +11,21 @@ namespace harpwell::test {
 
 TempFolder::TempFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "splica-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    m_path = pattern;
+    // create_directory fails on a name that exists, so a folder it makes is this object's alone.
+    std::random_device seed;
+    std::mt19937_64 generator(seed());
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("splica-test-" + std::to_string(generator() % 1000000000));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            m_path = candidate;
+            return;
+        }
+        if (error)
+            throw std::runtime_error("cannot create the temporary folder " + candidate.string());
+    }
+    throw std::runtime_error("no free name for a temporary folder in " + base.string());
 }
 
 TempFolder::~TempFolder()

@@ -22,4 +22,17 @@ ProcessResult runProcess(const std::filesystem::path &program, const std::vector
                          const std::filesystem::path &workingDirectory,
                          const std::function<void(const std::string &)> &onStandardOutput = {});
 
+#ifdef _WIN32
+// Windows hands a program one command line, which its C runtime splits into arguments. runProcess quotes each
+// argument so that it comes back as given; these take the line as it is, to test the splitting itself.
+
+// `argument` quoted for a Windows command line (unchanged when it needs no quotes).
+std::string quoteArgument(const std::string &argument);
+
+// Runs `program` with exactly `commandLine` (its first word included) and collects its output as runProcess.
+ProcessResult runCommandLine(const std::filesystem::path &program, const std::string &commandLine,
+                             const std::filesystem::path &workingDirectory,
+                             const std::function<void(const std::string &)> &onStandardOutput = {});
+#endif
+
 } // namespace harpwell::test

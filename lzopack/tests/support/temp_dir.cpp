@@ -1,9 +1,8 @@
 #include "temp_dir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,11 +10,22 @@ namespace harpwell::test {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lzopack-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    // create_directory fails on a name that exists, so a folder it makes is this object's alone.
+    std::random_device seed;
+    std::mt19937_64 generator(seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / ("lzopack-test-" + std::to_string(generator() % 1000000000));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            m_path = candidate;
+            return;
+        }
+        if (error) {
+            throw std::system_error(error, "create_directory " + candidate.string());
+        }
     }
-    m_path = pattern;
+    throw std::runtime_error("no free name for a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir()
