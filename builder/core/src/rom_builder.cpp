@@ -1,20 +1,15 @@
 #include "harpwell/rom_builder.h"
 
-#include "file_descriptor.h"
 #include "harpwell/archive_format.h"
 #include "harpwell/gzip_reader.h"
 #include "harpwell/lzo_dll.h"
 #include "harpwell/output_file.h"
 #include "harpwell/platform_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <clocale>
-#include <cstring>
 #include <new>
 
 namespace harpwell {
@@ -30,27 +25,13 @@ constexpr double kBytesPerMegabit = 131072.0;
 // The zero bytes that pad a payload; the entry's name bytes, which are never filled, would do too.
 constexpr unsigned char kZeros[kPayloadAlignment] = {};
 
-// Reads the player image whole.
+// The player image, read whole; no player comes near this size.
+constexpr std::uint64_t kMaxPlayerImage = std::uint64_t{1} << 30;
+
 Bytes readPlayerImage(const std::string &path)
 {
-    const auto fail = [&path](int error) -> Bytes {
-        throw BuildError("cannot read " + path + ": " + std::strerror(error));
-    };
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return fail(errno);
-    Bytes image;
-    unsigned char block[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail(errno);
-        if (got == 0)
-            return image;
-        image.insert(image.end(), block, block + got);
-    }
+    const std::string image = readWholeFile(path, kMaxPlayerImage);
+    return Bytes(image.begin(), image.end());
 }
 
 // A track's whole data as the gzip reader delivers it, gathered through the build's read buffer.
@@ -77,7 +58,7 @@ Bytes loadTrack(const std::string &path, Bytes &readBuffer, std::string &failure
             track.insert(track.end(), readBuffer.data(), readBuffer.data() + got);
         }
     } catch (const std::bad_alloc &) {
-        throw BuildError("cannot read " + path + ": " + std::strerror(ENOMEM));
+        throw FileError::fromErrno("read", path, ENOMEM);
     }
     return track;
 }
@@ -94,7 +75,7 @@ Bytes packTrack(Bytes track, const std::string &path)
     const int result =
         lzo_dll_compress(track.data(), length, packed.data(), static_cast<std::uint32_t>(packed.size()), &stored);
     if (result != 0)
-        throw BuildError("cannot compress " + path + ": LZO error " + std::to_string(result));
+        throw FileError("compress", path, "LZO error " + std::to_string(result));
     Bytes().swap(track);
     packed.resize(stored);
     return packed;
@@ -108,7 +89,7 @@ void writeBytes(OutputFile &out, const Bytes &bytes)
 // Writes the ROM for `nodes` to `target`: the player image, the archive's header and directory
 // and every payload. Returns the ROM's length, or nothing when the archive would pass
 // `maxArchiveSize` (an error box has then said so and the target is as it was). Throws FileError
-// when the output cannot be created or written, BuildError when the player cannot be read.
+// when the output cannot be created or written or the player cannot be read.
 std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, std::uint64_t slots,
                                       const std::string &target, BuildHost &host, const RomBuildOptions &options,
                                       RomBuildResult &result)
@@ -242,12 +223,7 @@ RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildO
     host.setProgressMax(static_cast<int>(std::min<std::size_t>(nodes.size() - 1, INT_MAX)));
     host.processEvents();
 
-    std::optional<std::uint64_t> romLength;
-    try {
-        romLength = writeRom(nodes, slots, *chosen, host, options, result);
-    } catch (const FileError &error) {
-        throw BuildError(error.what());
-    }
+    const std::optional<std::uint64_t> romLength = writeRom(nodes, slots, *chosen, host, options, result);
     if (!romLength)
         return result;
 

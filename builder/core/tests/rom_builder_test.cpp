@@ -1,4 +1,5 @@
 #include "harpwell/archive_format.h"
+#include "harpwell/file_error.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
 #include "recording_host.h"
@@ -374,7 +375,7 @@ TEST_F(RomBuilderTest, FailedWriteLeavesTheEarlierFileAndNoHalfRom)
         FileSizeLimit limit(player.size() + 100000);
         createRom(list, host, options);
         FAIL() << "a write past the size limit went through";
-    } catch (const BuildError &error) {
+    } catch (const FileError &error) {
         EXPECT_EQ(std::string(error.what()), "cannot write " + *host.output + ": File too large");
     }
     EXPECT_EQ(readFile(*host.output), "earlier ROM");
@@ -389,8 +390,9 @@ TEST_F(RomBuilderTest, OutputInAMissingFolderIsAnError)
     try {
         createRom(list, host, options);
         FAIL() << "no error for a missing folder";
-    } catch (const BuildError &error) {
-        EXPECT_EQ(std::string(error.what()), "cannot create " + *host.output + ": No such file or directory");
+    } catch (const FileError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot create a file in " + dir.file("missing") + ": No such file or directory");
     }
 }
 
@@ -405,7 +407,7 @@ TEST_F(RomBuilderTest, UnreadablePlayerIsAnErrorThatLeavesNoFile)
     try {
         createRom(list, host, options);
         FAIL() << "no error for an unreadable player";
-    } catch (const BuildError &error) {
+    } catch (const FileError &error) {
         EXPECT_EQ(std::string(error.what()), "cannot read /proc/self/mem: Input/output error");
     }
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app"}));

@@ -56,7 +56,7 @@ struct RomBuildResult
 // ROM to a temporary file beside it and moves it over the output only once it is complete.
 // Expected conditions (no player, no tracks, too many tracks, output over the player, an archive
 // past 32 bits) are shown through host.showError/askYesNo and leave every file as it was.
-// Throws BuildError when the output cannot be created or written or the player cannot be read;
+// Throws FileError when the output cannot be created or written or the player cannot be read;
 // the output is then left as it was before the build.
 RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildOptions &options);
 
