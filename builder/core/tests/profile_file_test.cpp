@@ -1,6 +1,7 @@
 #include "harpwell/profile_file.h"
 #include "platform_lines.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

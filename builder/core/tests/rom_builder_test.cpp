@@ -3,7 +3,8 @@
 #include "harpwell/track_list.h"
 #include "recording_host.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
