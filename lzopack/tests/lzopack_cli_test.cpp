@@ -4,6 +4,7 @@
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ const BannerCase bannerCases[] = {
     {"four arguments", {"in.bin", "out.lzo", "x", "y"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Counts, LzopackWrongArgumentCount, testing::ValuesIn(bannerCases));
+INSTANTIATE_TEST_SUITE_P(Counts, LzopackWrongArgumentCount, testing::ValuesIn(bannerCases), test::CaseName());
 
 TEST_F(LzopackCli, BannerShowsTheProgramNameAsInvoked)
 {
