@@ -1,7 +1,9 @@
 #include "harpwell/file_error.h"
 #include "harpwell/profile_file.h"
 #include "platform_lines.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -60,7 +62,7 @@ TEST_P(ProfileRead, FindsTheValue)
     EXPECT_EQ(ProfileText(c.text).value(c.section, c.key), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::ValuesIn(kReadCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::ValuesIn(kReadCases), test::CaseName());
 
 struct WriteCase
 {
@@ -113,7 +115,7 @@ TEST_P(ProfileWrite, ChangesOnlyItsLine)
     EXPECT_EQ(profile.value(c.section, c.key), c.value) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, testing::ValuesIn(kWriteCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, testing::ValuesIn(kWriteCases), test::CaseName());
 
 TEST(ProfileText, KeepsAnyTextByteForByte)
 {

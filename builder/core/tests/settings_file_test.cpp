@@ -1,6 +1,8 @@
 #include "harpwell/settings_file.h"
 #include "platform_lines.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +217,8 @@ TEST_P(SettingsBadValue, IsReportedOnceAndTheRestStillLoad)
     EXPECT_EQ(window.calls, expected) << c.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachIntegerKey, SettingsBadValue, testing::ValuesIn(kBadValueCases));
+INSTANTIATE_TEST_SUITE_P(EachIntegerKey, SettingsBadValue, testing::ValuesIn(kBadValueCases),
+                         [](const auto &info) { return test::testName(info.param.key); });
 
 struct DecimalCase
 {
@@ -274,7 +277,8 @@ TEST_P(SettingsDecimal, AcceptsOnlyDecimalInts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases),
+                         [](const auto &info) { return test::spelledName(info.param.text); });
 
 TEST(SettingsFile, EmptyValuesReadAsAbsentForIntegersAndAsTextOtherwise)
 {
@@ -366,7 +370,8 @@ TEST_P(SettingsPath, ReplacesOrAppendsTheExtension)
     EXPECT_EQ(settingsFilePath(GetParam().program), GetParam().settings) << GetParam().program;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(kPathCases));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(kPathCases),
+                         [](const auto &info) { return test::testName(info.param.program); });
 
 } // namespace
 } // namespace harpwell
