@@ -122,6 +122,9 @@ std::string symbolicLinkTarget(const std::string &path);
 // was first written for).
 bool isReadOnlyFile(const std::string &path);
 
+// True when the user may add files to the folder ("" is the current folder).
+bool isWritableDirectory(const std::string &folder);
+
 // The names of a folder's entries ("." and ".." excluded), sorted by name without regard to letter
 // case (ties in the exact bytes) so that numbered tracks arrive in order. An unreadable folder
 // lists as empty.
@@ -228,6 +231,10 @@ void replaceFile(const std::string &from, const std::string &to, const std::stri
 bool removeFile(const std::string &path) noexcept;
 
 // ---- The process ---------------------------------------------------------------------------
+
+// The number of processors this process may run on (its affinity, not the machine's count); at
+// least 1.
+unsigned availableProcessors();
 
 // Sets the process up before it opens anything: the standard descriptors 0, 1 and 2 are made to
 // exist (on the null device) so that no file opened later takes their place; a write past a file
