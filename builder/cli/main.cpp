@@ -3,6 +3,7 @@
 
 #include "cli_support.h"
 #include "commands.h"
+#include "harpwell/platform_files.h"
 #include "read_commands.h"
 
 #include <unistd.h>
@@ -77,6 +78,7 @@ std::string versionLine()
 int main(int argc, char **argv)
 {
     using namespace harpwell::cli;
+    harpwell::prepareProcess();
     // The user's locale shows the ROM's size with their decimal separator; nothing here writes a
     // file format through the locale.
     std::setlocale(LC_ALL, "");

@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,7 @@ const SplitCase splitCases[] = {
     {"QuotedProgramPath", "\"C:\\Program Files\\lzopack.exe\" a", {"C:\\Program Files\\lzopack.exe", "a"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, SplitCommandLine, testing::ValuesIn(splitCases),
-                         [](const testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, SplitCommandLine, testing::ValuesIn(splitCases), test::CaseName());
 
 } // namespace
 } // namespace harpwell

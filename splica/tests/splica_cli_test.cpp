@@ -2,8 +2,9 @@
 // every file of the work folder afterwards.
 
 #include "output_stream.h"
-#include "run_program.h"
-#include "temp_folder.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,7 +161,7 @@ TEST_P(SplicaCli, ReportsAndFilesAreExact)
     if (c.needsDevFull && !fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
 
-    TempFolder temp;
+    TempDir temp;
     const fs::path work = temp.path() / "work";
     fs::create_directory(work);
     makeEntries(work, c.entries);
@@ -175,11 +175,13 @@ TEST_P(SplicaCli, ReportsAndFilesAreExact)
     for (const std::string &name : c.outputNames)
         expected[name] = "file:" + joined;
 
-    const ProgramRun run = runProgram(SPLICA_PATH, c.arguments, work, temp.path(), c.fileSizeLimit);
+    std::vector<std::string> commandLine{SPLICA_PATH};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = runProgram(commandLine, {.workingFolder = work, .fileSizeLimit = c.fileSizeLimit});
 
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.title;
-    EXPECT_EQ(run.standardError, onStandardError(c.standardError)) << c.title;
-    EXPECT_EQ(run.standardOutput, "") << c.title;
+    EXPECT_EQ(run.status, c.exitStatus) << c.title;
+    EXPECT_EQ(run.err, onStandardError(c.standardError)) << c.title;
+    EXPECT_EQ(run.out, "") << c.title;
     const std::map<std::string, std::string> actual = folderSnapshot(work);
     EXPECT_EQ(actual.size(), expected.size()) << c.title << ": files were created or removed";
     for (const auto &[name, state] : expected) {
@@ -374,7 +376,7 @@ class SplicaWildcards : public ::testing::TestWithParam<WildcardCase>
 TEST_P(SplicaWildcards, ExpandInputPatterns)
 {
     const WildcardCase &c = GetParam();
-    TempFolder temp;
+    TempDir temp;
     const fs::path work = temp.path() / "work";
     fs::create_directory(work);
     std::vector<Entry> entries;
@@ -389,21 +391,18 @@ TEST_P(SplicaWildcards, ExpandInputPatterns)
     ASSERT_GT(length, 0u);
     const fs::path shell = fs::path(std::wstring(system, length)) / "cmd.exe";
     const std::string command = "cmd /s /c \"\"" + splica.string() + "\" " + c.arguments + "\"";
-    const ProgramRun run = runCommandLine(shell, command, work, temp.path());
+    const ProgramRun run = runCommandLine(shell, command, {.workingFolder = work});
 
-    EXPECT_EQ(run.exitStatus, c.exitStatus);
-    EXPECT_EQ(run.standardError, onStandardError(c.standardError));
-    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.status, c.exitStatus);
+    EXPECT_EQ(run.err, onStandardError(c.standardError));
+    EXPECT_EQ(run.out, "");
 
     std::multiset<std::string> expected;
     for (const std::string &name : c.joined)
         expected.insert(payload(name, kPieceSize));
-    std::multiset<std::string> pieces;
-    std::ifstream in(work / "out", std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    const std::string output = contents.str();
+    const std::string output = readFile(work / "out");
     ASSERT_EQ(output.size(), c.joined.size() * kPieceSize);
+    std::multiset<std::string> pieces;
     for (std::size_t at = 0; at < output.size(); at += kPieceSize)
         pieces.insert(output.substr(at, kPieceSize));
     EXPECT_TRUE(pieces == expected) << "the output is not the matching inputs, each once";

@@ -1,10 +1,11 @@
 #include "harpwell/archive_format.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
-#include "program_run.h"
 #include "recording_host.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,8 @@ TEST_F(CliBuild, UnwritableOutputIsAnError)
     const ProgramRun run = build({dir.file("music/c.vgm")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Creating ROM...\nharpwell: cannot create " + output + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "Creating ROM...\nharpwell: cannot create a file in " + output.substr(0, output.rfind('/')) +
+                           ": No such file or directory\n");
 }
 
 TEST_F(CliBuild, DamagedTrackFailsTheRunButKeepsTheRom)
@@ -254,7 +256,7 @@ TEST_F(CliBuild, RomSizeUsesTheLocalesDecimalSeparator)
         GTEST_SKIP() << "cannot compile a de_DE locale: " << made.err;
     dir.write("music/big.vgm", patternData(300000, 5));
     const ProgramRun run = runProgram({kBinary, "build", "-o", output, "-p", playerPath, dir.file("music/big.vgm")},
-                                      {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"});
+                                      {.environment = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "ROM created: out.gba (2,31Mbit)\n");
     EXPECT_EQ(readFile(output).size(), player.size() + 32 + 32 + 300000 + alignmentPadding(300000));

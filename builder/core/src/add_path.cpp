@@ -3,9 +3,7 @@
 #include "playlist_lines.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 namespace harpwell {
 
@@ -20,25 +18,9 @@ struct TrackList::Walk
 
 namespace {
 
-enum class PathType
-{
-    Missing,
-    File,
-    Directory,
-};
-
-PathType pathType(const std::string &path)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status(std::filesystem::path(path), error);
-    if (error)
-        return PathType::Missing;
-    if (std::filesystem::is_directory(status))
-        return PathType::Directory;
-    // Anything else that exists (a device, a pipe) is a file as far as adding goes; only .vgm, .vgz
-    // and .m3u names are taken further.
-    return std::filesystem::exists(status) ? PathType::File : PathType::Missing;
-}
+// The longest playlist read: a playlist of more than a few MiB is none a person wrote (a device, a
+// runaway file); it is skipped like an unreadable one.
+constexpr std::uint64_t kMaxPlaylistFile = std::uint64_t{8} << 20;
 
 // Marks `identity` as open for as long as the guard lives; empty when it was open already.
 class OpenGuard
@@ -77,8 +59,8 @@ void TrackList::AddPath(Node *parent, const std::string &path, int number)
 void TrackList::addPath(Walk &walk, Node *parent, const std::string &givenPath, int number)
 {
     const std::string path = absoluteNormalPath(givenPath);
-    const PathType type = pathType(path);
-    if (type == PathType::Missing)
+    const FileKind kind = fileStatus(path).kind;
+    if (kind == FileKind::Missing)
         return;
 
     if (const std::string *registered = m_paths.find(path)) {
@@ -93,7 +75,7 @@ void TrackList::addPath(Walk &walk, Node *parent, const std::string &givenPath, 
         removeRows(nullptr, row, row, true);
     }
 
-    if (type == PathType::Directory) {
+    if (kind == FileKind::Directory) {
         OpenGuard guard(walk.openFolders, fileIdentity(path));
         if (!guard.entered())
             return;
@@ -124,7 +106,12 @@ void TrackList::addPlaylist(Walk &walk, Node *parent, const std::string &path)
 
     Node *playlist = appendNode(parent, DisplayStem(path), nullptr);
     std::string text;
-    if (readWholeFile(path, text)) {
+    try {
+        text = readWholeFile(path, kMaxPlaylistFile);
+    } catch (const FileError &) {
+        // An unreadable playlist adds nothing, like an empty one.
+    }
+    {
         const std::string directory = directoryPart(path);
         const std::vector<std::string> lines = playlistLines(text);
         for (std::size_t k = 0; k < lines.size(); ++k)

@@ -24,14 +24,6 @@ public:
         m_fd = fd;
     }
 
-    // Gives the descriptor up without closing it.
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
 private:
     int m_fd;
 };

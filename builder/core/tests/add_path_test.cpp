@@ -1,5 +1,5 @@
 #include "harpwell/track_list.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 #include "track_list_support.h"
 
 #include <gtest/gtest.h>

@@ -36,7 +36,6 @@ public:
 
 private:
     ::gzFile_s *m_file = nullptr;
-    std::string m_path;
     std::string m_error;
 };
 

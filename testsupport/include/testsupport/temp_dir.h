@@ -6,8 +6,8 @@
 
 namespace harpwell::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end of
-// the test.
+// A fresh folder under the system's temporary folder, only the owner's, removed with everything in
+// it when the object goes (permissions a test took away from anything inside are given back first).
 class TempDir
 {
 public:
@@ -30,8 +30,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// Reads a whole file as bytes; throws when it cannot.
-std::string readFile(const std::filesystem::path &path);
 
 } // namespace harpwell::test

@@ -1,6 +1,7 @@
 #include "harpwell/extract_directory.h"
 #include "reader_test_support.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
