@@ -13,6 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "windows_system.h"
+
+#include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +27,19 @@
 
 namespace harpwell::cli {
 namespace {
+
+// True when the stream is a terminal, where a progress bar can redraw itself.
+bool isTerminal(int fd)
+{
+#ifdef _WIN32
+    // The C runtime takes every character device for a terminal, the null device too; a console
+    // answers the console's own question.
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+#else
+    return ::isatty(fd) == 1;
+#endif
+}
 
 constexpr const char *kSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n";
 
@@ -61,6 +80,22 @@ struct BuildArguments
     std::vector<std::string> inputs;
 };
 
+#ifdef _WIN32
+// What the GNU getopt says about `argument`, the one it stopped at; `option` is the option character
+// whose argument is missing, or 0.
+std::string optionComplaint(const std::string &argument, int option)
+{
+    if (argument.rfind("--", 0) == 0) {
+        const std::string name = argument.substr(0, argument.find('='));
+        return option != 0 ? "option '" + name + "' requires an argument" : "unrecognized option '" + argument + "'";
+    }
+    if (option == 'o' || option == 'p')
+        return std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
+    return option != 0 ? std::string("invalid option -- '") + static_cast<char>(option) + "'"
+                       : "unrecognized option '" + argument + "'";
+}
+#endif
+
 // True for the extensions that AddPath takes as tracks or playlists.
 bool isListableFile(const std::string &path)
 {
@@ -88,7 +123,13 @@ int runBuild(int argc, char **argv)
     std::string programName = kProgramName;
     argv[0] = programName.data();
     optind = 0;
+#ifdef _WIN32
+    // MinGW's getopt names the program by the runtime's own argv[0] and words its complaints in its
+    // own way; they are said here instead, as the GNU one says them.
+    opterr = 0;
+#else
     opterr = 1;
+#endif
     BuildArguments arguments;
     for (int c; (c = getopt_long(argc, argv, "o:p:h", kOptions, nullptr)) != -1;) {
         switch (c) {
@@ -105,7 +146,11 @@ int runBuild(int argc, char **argv)
             std::printf("%s\n", versionLine().c_str());
             return kExitSuccess;
         default:
+#ifdef _WIN32
+            return usageError(optionComplaint(argv[optind - 1], optopt));
+#else
             return usageError("");
+#endif
         }
     }
     arguments.inputs.assign(argv + optind, argv + argc);
@@ -116,8 +161,13 @@ int runBuild(int argc, char **argv)
 
     // A name that leads nowhere is a mistake on the command line, not a file that vanished.
     for (const std::string &input : arguments.inputs) {
+#ifdef _WIN32
+        struct _stat64 info = {};
+        if (::_wstat64(toWide(input).c_str(), &info) != 0) {
+#else
         struct stat info = {};
         if (::stat(input.c_str(), &info) != 0) {
+#endif
             printError("cannot find " + input + ": " + std::strerror(errno));
             return kExitFailure;
         }
@@ -138,7 +188,7 @@ int runBuild(int argc, char **argv)
         options.playerBesideProgram = false;
     }
 
-    ConsoleHost host(absoluteNormalPath(arguments.output), ::isatty(STDERR_FILENO) == 1);
+    ConsoleHost host(absoluteNormalPath(arguments.output), isTerminal(STDERR_FILENO));
     try {
         const RomBuildResult result = createRom(list, host, options);
         host.finish();

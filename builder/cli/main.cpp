@@ -6,13 +6,23 @@
 #include "harpwell/platform_files.h"
 #include "read_commands.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#ifdef _WIN32
+#include "windows_system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <vector>
+#else
+#include <unistd.h>
+#endif
 
 namespace harpwell::cli {
 namespace {
@@ -59,6 +69,22 @@ void printError(const std::string &message)
 
 std::string programDirectory()
 {
+#ifdef _WIN32
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return "";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::string program = harpwell::toUtf8(path);
+    const std::size_t separator = program.find_last_of("\\/");
+    return separator == std::string::npos ? "" : program.substr(0, separator + 1);
+#else
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0)
@@ -66,6 +92,7 @@ std::string programDirectory()
     const std::string program(path, static_cast<std::size_t>(length));
     const std::size_t slash = program.rfind('/');
     return slash == std::string::npos ? "" : program.substr(0, slash + 1);
+#endif
 }
 
 std::string versionLine()
@@ -79,6 +106,25 @@ int main(int argc, char **argv)
 {
     using namespace harpwell::cli;
     harpwell::prepareProcess();
+#ifdef _WIN32
+    // The arguments as UTF-8, the builder's text for paths, from the system's UTF-16 command line:
+    // the C runtime's argv holds only what the ANSI code page can show. Messages go out as the
+    // same bytes as elsewhere, line ends included.
+    std::vector<std::string> utf8Arguments;
+    if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 0; i < argc; ++i)
+            utf8Arguments.push_back(harpwell::toUtf8(wide[i]));
+        LocalFree(wide);
+    }
+    std::vector<char *> utf8Argv;
+    for (std::string &argument : utf8Arguments)
+        utf8Argv.push_back(argument.data());
+    utf8Argv.push_back(nullptr);
+    argc = static_cast<int>(utf8Arguments.size());
+    argv = utf8Argv.data();
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+#endif
     // The user's locale shows the ROM's size with their decimal separator; nothing here writes a
     // file format through the locale.
     std::setlocale(LC_ALL, "");

@@ -56,14 +56,15 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ignored);
 }
 
+// Paths are given in the platform's preferred form ("\" on Windows), the form its programs print.
 std::string TempDir::file(std::string_view relative) const
 {
-    return (m_path / relative).string();
+    return (m_path / relative).make_preferred().string();
 }
 
 std::string TempDir::write(std::string_view relative, std::string_view contents) const
 {
-    const fs::path target = m_path / relative;
+    const fs::path target = (m_path / relative).make_preferred();
     fs::create_directories(target.parent_path());
     writeFile(target, contents);
     return target.string();
@@ -71,7 +72,7 @@ std::string TempDir::write(std::string_view relative, std::string_view contents)
 
 std::string TempDir::mkdir(std::string_view relative) const
 {
-    const fs::path target = m_path / relative;
+    const fs::path target = (m_path / relative).make_preferred();
     fs::create_directories(target);
     return target.string();
 }

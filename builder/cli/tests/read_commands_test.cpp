@@ -124,8 +124,12 @@ TEST_F(ReadCli, ListJsonEscapesStrings)
                       "\"game\": %s}",
                       i + 1, offset(i), offset(i) - 2000, stored(i), form, tracks[i].size(), title, game);
     };
+    // The ROM's path is a JSON string too: Windows' backslashes come out doubled.
+    std::string romJson;
+    for (const char c : rom)
+        romJson += c == '\\' ? std::string("\\\\") : std::string(1, c);
     const std::string expected =
-        "{\n  \"rom\": \"" + rom + "\",\n" + format("  \"rom_size\": %" PRIu64 ",\n", size) +
+        "{\n  \"rom\": \"" + romJson + "\",\n" + format("  \"rom_size\": %" PRIu64 ",\n", size) +
         format("  \"rom_megabits\": %.2f,\n", size / 131072.0) + "  \"cartridge_size\": 33554432,\n" +
         format("  \"cartridge_used_percent\": %.2f,\n", 100.0 * size / 33554432.0) + "  \"archive_offset\": 2000,\n" +
         format("  \"archive_size\": %" PRIu64 ",\n", size - 2000) +
@@ -164,7 +168,7 @@ TEST_F(ReadCli, ExtractWritesTheTracksBackAndRefusesToOverwrite)
     const std::vector<std::string> names = {"01 - Opening.vgm", "02 - Boss _Battle__.vgm", "03.vgm"};
     std::string listing;
     for (std::size_t i = 0; i < names.size(); ++i)
-        listing += out + "/" + names[i] + " (" + std::to_string(tracks[i].size()) + " bytes)\n";
+        listing += dir.file("out/" + names[i]) + " (" + std::to_string(tracks[i].size()) + " bytes)\n";
 
     const ProgramRun run = harpwell({"extract", rom, "-d", out});
     EXPECT_EQ(run.status, 0);
@@ -177,9 +181,10 @@ TEST_F(ReadCli, ExtractWritesTheTracksBackAndRefusesToOverwrite)
     const ProgramRun again = harpwell({"extract", rom, "-d", out});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
-    EXPECT_EQ(again.err, "harpwell: " + out + "/" + names[0] + " exists; not overwritten (--force replaces it)\n" +
-                             "harpwell: " + out + "/" + names[1] + " exists; not overwritten (--force replaces it)\n" +
-                             "harpwell: " + out + "/" + names[2] + " exists; not overwritten (--force replaces it)\n");
+    std::string refusals;
+    for (const std::string &name : names)
+        refusals += "harpwell: " + dir.file("out/" + name) + " exists; not overwritten (--force replaces it)\n";
+    EXPECT_EQ(again.err, refusals);
     EXPECT_EQ(readFile(out + "/03.vgm"), "mine");
 
     const ProgramRun forced = harpwell({"extract", "--force", rom, "--directory=" + out});

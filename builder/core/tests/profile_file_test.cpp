@@ -194,6 +194,8 @@ TEST(ProfileFile, WritesCreatesAndReplacesWholeFiles)
     EXPECT_EQ(test::readFile(path), "x");
 }
 
+#ifndef _WIN32
+// Windows has no permission bits, and wine makes no symbolic links.
 TEST(ProfileFile, ReplacementKeepsPermissionsAndLinks)
 {
     test::TempDir dir;
@@ -211,6 +213,7 @@ TEST(ProfileFile, ReplacementKeepsPermissionsAndLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"link.ini", "real.ini"}));
 }
+#endif
 
 TEST(ProfileFile, FailedWriteLeavesEverythingAsItWas)
 {

@@ -8,6 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "windows_system.h"
+
+#include <io.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -26,7 +32,12 @@ constexpr std::uint64_t kScanEntryBudget = std::uint64_t{1} << 24;
 // Faults kept in a report; the rest are counted.
 constexpr std::size_t kMaxFaults = 50;
 
+// Checked by the rules of the vsnprintf below: on MinGW its own C99 one, not the Microsoft runtime's.
+#if defined(__MINGW_PRINTF_FORMAT)
+std::string format(const char *fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+#else
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 std::string format(const char *fmt, ...)
 {
@@ -37,6 +48,31 @@ std::string format(const char *fmt, ...)
     va_end(args);
     return buffer;
 }
+
+// Opens the ROM for reading only; -1 with errno set when it cannot.
+int openForReading(const std::string &path)
+{
+#ifdef _WIN32
+    return ::_wopen(toWide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+#ifdef _WIN32
+// Sizes in 64 bits on 32-bit Windows too.
+using FileInfo = struct _stat64;
+int fileInfo(int fd, FileInfo &info)
+{
+    return ::_fstat64(fd, &info);
+}
+#else
+using FileInfo = struct stat;
+int fileInfo(int fd, FileInfo &info)
+{
+    return ::fstat(fd, &info);
+}
+#endif
 
 bool allZero(std::span<const std::uint8_t> bytes)
 {
@@ -243,13 +279,21 @@ int examineArchive(std::span<const std::uint8_t> rom, std::uint64_t origin, bool
 bool readRomFile(const std::string &path, std::vector<std::uint8_t> &rom, std::string &error)
 {
     rom.clear();
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+#ifdef _WIN32
+    // Windows will not open a folder as a file at all; say what it is, as other systems do on reading it.
+    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+#endif
+    const FileDescriptor fd(openForReading(path));
     if (fd.get() < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info = {};
-    if (::fstat(fd.get(), &info) != 0) {
+    FileInfo info = {};
+    if (fileInfo(fd.get(), info) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }

@@ -19,7 +19,7 @@ TEST(ExtractDirectory, CreatesTheFolderAndWritesInsideIt)
     ExtractDirectory out;
     std::string error;
     ASSERT_TRUE(out.open(dir.file("a/b"), error)) << error;
-    EXPECT_EQ(out.pathOf("01.vgm"), dir.file("a/b") + "/01.vgm");
+    EXPECT_EQ(out.pathOf("01.vgm"), dir.file("a/b/01.vgm"));
     ASSERT_TRUE(out.write("01.vgm", kData, false, error)) << error;
     EXPECT_EQ(readFile(dir.file("a/b/01.vgm")), "track data");
     EXPECT_TRUE(out.exists("01.vgm"));
@@ -47,7 +47,10 @@ TEST(ExtractDirectory, NeverWritesThroughALinkOrOutsideTheFolder)
     ExtractDirectory out;
     std::string error;
     ASSERT_TRUE(out.open(dir.file("out"), error)) << error;
-    std::filesystem::create_symlink(outside, dir.file("out/01.vgm"));
+    std::error_code linkError;
+    std::filesystem::create_symlink(outside, dir.file("out/01.vgm"), linkError);
+    if (linkError)
+        GTEST_SKIP() << "this system makes no symbolic link here: " << linkError.message();
     std::filesystem::create_symlink(dir.file("nowhere"), dir.file("out/02.vgm"));
     EXPECT_TRUE(out.exists("02.vgm")) << "a dangling link is still a name in use";
     for (const bool overwrite : {false, true}) {
