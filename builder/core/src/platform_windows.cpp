@@ -77,36 +77,6 @@ FileError lastError(std::string action, std::string path)
 
 // ---- Paths for the system --------------------------------------------------------------------
 
-std::wstring fullPathOf(const std::wstring &path)
-{
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return {};
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-}
-
-// The path as the system's file functions take it: UTF-16, and past the classic length limit in
-// the "\\?\" form, which has none.
-std::wstring systemPath(const std::string &path)
-{
-    std::wstring wide = toWide(path);
-    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0)
-        return wide;
-    const std::wstring full = fullPathOf(wide);
-    if (full.empty())
-        return wide;
-    if (full.rfind(L"\\\\", 0) == 0)
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 std::string joinName(const std::string &folder, const std::string &name)
 {
     if (folder.empty())

@@ -51,6 +51,37 @@ inline std::string toUtf8(std::wstring_view text)
     return narrow;
 }
 
+// The system's absolute form of a path (GetFullPathNameW); empty when it has none.
+inline std::wstring fullPathOf(const std::wstring &path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+// The path as the system's file functions take it: UTF-16, and past the classic length limit in
+// the "\\?\" form, which has none.
+inline std::wstring systemPath(const std::string &path)
+{
+    std::wstring wide = toWide(path);
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0)
+        return wide;
+    const std::wstring full = fullPathOf(wide);
+    if (full.empty())
+        return wide;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 // The errno value of a Windows error, for the ones the builder meets with files; 0 for others.
 inline int errnoOf(DWORD error)
 {

@@ -53,7 +53,7 @@ std::string format(const char *fmt, ...)
 int openForReading(const std::string &path)
 {
 #ifdef _WIN32
-    return ::_wopen(toWide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return ::_wopen(systemPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -281,7 +281,7 @@ bool readRomFile(const std::string &path, std::vector<std::uint8_t> &rom, std::s
     rom.clear();
 #ifdef _WIN32
     // Windows will not open a folder as a file at all; say what it is, as other systems do on reading it.
-    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "cannot read " + path + ": " + std::strerror(EISDIR);
         return false;

@@ -64,8 +64,8 @@ bool ExtractDirectory::open(const std::string &path, std::string &error)
                 (system ? reasonOf(static_cast<DWORD>(code.value())) : code.message());
         return false;
     }
-    Handle folder(CreateFileW(toWide(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle folder(CreateFileW(systemPath(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.valid()) {
         error = "cannot open folder " + path + ": " + reasonOf(GetLastError());
         return false;
@@ -98,7 +98,7 @@ std::string ExtractDirectory::pathOf(const std::string &name) const
 bool ExtractDirectory::exists(const std::string &name) const
 {
     // The attributes are the name's own: a link is not followed, so a dangling one counts too.
-    return GetFileAttributesW(toWide(pathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(systemPath(pathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool ExtractDirectory::write(const std::string &name, std::span<const std::uint8_t> bytes, bool overwrite,
@@ -109,7 +109,7 @@ bool ExtractDirectory::write(const std::string &name, std::span<const std::uint8
         error = "cannot write " + path + ": not a plain file name";
         return false;
     }
-    const std::wstring wide = toWide(path);
+    const std::wstring wide = systemPath(path);
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused, instead of what it
     // leads to.
     Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, overwrite ? OPEN_ALWAYS : CREATE_NEW,
