@@ -168,7 +168,6 @@ void libraryPhase(const fs::path &folder)
                 u(short999), u(short1), peakMiB());
 }
 
-
 fs::path romPath(const fs::path &folder, unsigned jobs)
 {
     return folder / ("bench-j" + std::to_string(jobs) + ".gba");
@@ -207,8 +206,9 @@ PhaseRun runPhase(const char *self, const char *phase, const fs::path &folder, u
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string folderText = folder.string();
     std::string jobsText = std::to_string(jobs);
-    std::vector<char *> argv = {const_cast<char *>(self), const_cast<char *>("--phase"), const_cast<char *>(phase),
-                                folderText.data(), jobsText.data(), nullptr};
+    std::vector<char *> argv = {const_cast<char *>(self),  const_cast<char *>("--phase"),
+                                const_cast<char *>(phase), folderText.data(),
+                                jobsText.data(),           nullptr};
     pid_t pid = 0;
     PhaseRun run;
     if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) {
