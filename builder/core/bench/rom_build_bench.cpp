@@ -81,12 +81,12 @@ void generateCorpus(const fs::path &folder, int tracks, double megabytes)
         sum += w;
     const double scale = megabytes * 1e6 / sum;
     for (int i = 0; i < tracks; ++i) {
-        harpwell::vgm::TuneSpec spec;
-        spec.seed = static_cast<std::uint32_t>(i + 1);
-        spec.targetBytes = static_cast<std::size_t>(std::clamp(weights[i] * scale, 10e3, 1e6));
-        spec.tag.trackName = "Track " + std::to_string(i + 1);
-        spec.tag.gameName = "Benchmark Corpus";
-        const std::string vgm = harpwell::vgm::composeTune(spec);
+        harpwell::vgm::TuneParameters parameters;
+        parameters.seed = static_cast<std::uint32_t>(i + 1);
+        parameters.targetBytes = static_cast<std::size_t>(std::clamp(weights[i] * scale, 10e3, 1e6));
+        parameters.tag.trackName = "Track " + std::to_string(i + 1);
+        parameters.tag.gameName = "Benchmark Corpus";
+        const std::string vgm = harpwell::vgm::composeTune(parameters);
         char name[32];
         std::snprintf(name, sizeof name, "%03d.%s", i + 1, i % 3 == 2 ? "vgz" : "vgm");
         const std::string path = (folder / "tracks" / name).string();
