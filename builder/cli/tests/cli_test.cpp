@@ -72,7 +72,7 @@ std::vector<UsageCase> usageCases()
          {"build", "-o", "/nonexistent/x.gba", "/nonexistent/a.vgm"},
          1,
          "",
-         "harpwell: cannot find /nonexistent/a.vgm: No such file or directory\n"},
+         "harpwell: cannot find /nonexistent/a.vgm: no such file or folder, or it cannot be reached\n"},
     };
 }
 
