@@ -477,11 +477,14 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
     const std::string prefix = withTrailingSeparator(where) + shortStem + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + randomLetters(8) + ".tmp";
+        // Registered before it exists, so that no moment passes in which a signal would leave it.
+        removeOnInterrupt(path);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            removeOnInterrupt(path);
+        if (fd >= 0)
             return {std::move(path), WritableFile(fd, reportedPath)};
-        }
+        const int error = errno;
+        forgetOnInterrupt(path);
+        errno = error;
         if (errno != EEXIST)
             break;
     }
