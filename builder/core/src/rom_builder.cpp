@@ -106,8 +106,13 @@ std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, st
         host.processEvents();
 
         PreparedTrack track = pipeline.take(index, whileWaiting);
-        if (track.error)
-            throw *track.error;
+        if (track.error) {
+            try {
+                std::rethrow_exception(track.error);
+            } catch (const std::bad_alloc &) {
+                throw FileError::fromErrno("read", *path, ENOMEM);
+            }
+        }
         if (track.tooLarge || dataPosition + track.payload.size() > options.maxArchiveSize)
             return archiveFull();
         entry.payload_offset = static_cast<std::uint32_t>(out.position() - base);

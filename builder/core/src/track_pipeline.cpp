@@ -3,10 +3,13 @@
 #include "harpwell/archive_format.h"
 #include "harpwell/lzo_dll.h"
 
+#include <lzo/lzoconf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <system_error>
 
 namespace harpwell {
 namespace {
@@ -28,6 +31,8 @@ Bytes compressTrack(const Bytes &track, const std::string &path)
     std::uint32_t stored = 0;
     const int result =
         lzo_dll_compress(track.data(), length, packed.data(), static_cast<std::uint32_t>(packed.size()), &stored);
+    if (result == LZO_E_OUT_OF_MEMORY)
+        throw std::bad_alloc();
     if (result != 0)
         throw FileError("compress", path, "LZO error " + std::to_string(result));
     packed.resize(stored);
@@ -48,8 +53,13 @@ TrackPipeline::TrackPipeline(std::vector<std::string> paths, unsigned workers, P
         return;
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, m_paths.size()));
     m_workers.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+    // A process short of memory or threads builds on the workers it could start; with none, the
+    // writer prepares each track itself.
+    try {
+        for (unsigned i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+    }
 }
 
 TrackPipeline::~TrackPipeline()
@@ -104,6 +114,11 @@ PreparedTrack TrackPipeline::take(std::size_t index, const std::function<void()>
     m_waitingBytes -= track.payload.size();
     m_nextToTake = index + 1;
     m_changed.notify_all();
+    lock.unlock();
+    // Memory a worker could not get may be there for one track alone: the writer tries once more
+    // itself before the build fails for it.
+    if (track.outOfMemory)
+        track = prepare(index);
     return track;
 }
 
@@ -148,10 +163,12 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         }
     } catch (const std::bad_alloc &) {
         track = PreparedTrack();
-        track.error = FileError::fromErrno("read", path, ENOMEM);
-    } catch (const FileError &error) {
+        track.outOfMemory = true;
+        track.error = std::current_exception();
+    } catch (...) {
+        // Kept as it was thrown: where memory ran out, a new error might not be made here.
         track = PreparedTrack();
-        track.error = error;
+        track.error = std::current_exception();
     }
     return track;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,8 +39,11 @@ struct PreparedTrack
     std::string failure;
     // True when the track alone is longer than the archive can hold; nothing more was read.
     bool tooLarge = false;
-    // A failure that ends the build (the track could not be compressed, memory ran out).
-    std::optional<FileError> error;
+    // A failure that ends the build (the track could not be compressed, memory ran out), for the
+    // writer to raise in its turn.
+    std::exception_ptr error;
+    // True when that failure was memory running out.
+    bool outOfMemory = false;
 };
 
 struct PipelineLimits
