@@ -214,6 +214,11 @@ int comparePaths(std::string_view a, std::string_view b, PathCase policy)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+std::string_view platformLineEnding()
+{
+    return "\n";
+}
+
 char pathSeparator()
 {
     return '/';

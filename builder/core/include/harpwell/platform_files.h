@@ -36,6 +36,9 @@ PathCase platformPathCase();
 // Insensitive, names that differ only in letter case compare equal.
 int comparePaths(std::string_view a, std::string_view b, PathCase policy);
 
+// The line ending of a text file made on this platform: "\n", or "\r\n" on Windows.
+std::string_view platformLineEnding();
+
 // The preferred directory separator of the platform.
 char pathSeparator();
 
