@@ -2,8 +2,9 @@
 // every file of the work folder afterwards.
 
 #include "output_stream.h"
-#include "run_program.h"
-#include "temp_folder.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_P(SplicaCli, ReportsAndFilesAreExact)
     if (c.needsDevFull && !fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
 
-    TempFolder temp;
+    TempDir temp;
     const fs::path work = temp.path() / "work";
     fs::create_directory(work);
     makeEntries(work, c.entries);
@@ -147,11 +148,13 @@ TEST_P(SplicaCli, ReportsAndFilesAreExact)
     for (const std::string &name : c.outputNames)
         expected[name] = "file:" + joined;
 
-    const ProgramRun run = runProgram(SPLICA_PATH, c.arguments, work, temp.path(), c.fileSizeLimit);
+    std::vector<std::string> commandLine{SPLICA_PATH};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = runProgram(commandLine, {.workingFolder = work, .fileSizeLimit = c.fileSizeLimit});
 
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.title;
-    EXPECT_EQ(run.standardError, c.standardError) << c.title;
-    EXPECT_EQ(run.standardOutput, "") << c.title;
+    EXPECT_EQ(run.status, c.exitStatus) << c.title;
+    EXPECT_EQ(run.err, c.standardError) << c.title;
+    EXPECT_EQ(run.out, "") << c.title;
     const std::map<std::string, std::string> actual = folderSnapshot(work);
     EXPECT_EQ(actual.size(), expected.size()) << c.title << ": files were created or removed";
     for (const auto &[name, state] : expected) {

@@ -1,6 +1,7 @@
 #include "file_dialog.h"
 #include "selection_order.h"
 #include "tagged_timer.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,10 @@ const FilterCase kFilterCases[] = {
     {"", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Filters, NameFiltersTest, ::testing::ValuesIn(kFilterCases));
+INSTANTIATE_TEST_SUITE_P(Filters, NameFiltersTest, ::testing::ValuesIn(kFilterCases), [](const auto &info) {
+    // The start of the filter text tells the cases apart; all of it would make a very long name.
+    return test::testName(std::string_view(info.param.filter).substr(0, 40));
+});
 
 TEST(SelectionOrderTest, KeepsJoinOrderThroughRemovalsAndCompaction)
 {

@@ -307,7 +307,8 @@ TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
     EXPECT_EQ(window().statusPanel0Width(), std::max(0, left - 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 230, 100));
+INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 230, 100),
+                         [](const auto &info) { return std::to_string(info.param); });
 
 TEST_F(WindowTest, FadesInWithTheDesignSequence)
 {

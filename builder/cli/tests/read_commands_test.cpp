@@ -1,7 +1,8 @@
 #include "harpwell/archive_format.h"
-#include "program_run.h"
 #include "reader_test_support.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -289,7 +290,7 @@ TEST(ReadCliFiles, UnreadableOrForeignFiles)
     ProgramRun run = harpwell({"list", missing});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "harpwell: cannot open " + missing + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "harpwell: cannot read " + missing + ": No such file or directory\n");
 
     const std::string foreign = dir.write("foreign.gba", toString(noise(5000, 3)));
     for (const char *command : {"list", "verify", "extract"}) {

@@ -4,7 +4,9 @@
 #include "harpwell/track_list.h"
 #include "recording_host.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -143,7 +145,8 @@ const LengthCase kLengthCases[] = {
     {0, false}, {1, false}, {2, false}, {3, false}, {261119, false}, {261120, true}, {261121, true}, {700001, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lengths, RomBuilderLength, ::testing::ValuesIn(kLengthCases));
+INSTANTIATE_TEST_SUITE_P(Lengths, RomBuilderLength, ::testing::ValuesIn(kLengthCases),
+                         [](const auto &info) { return std::to_string(info.param.length) + "_bytes"; });
 
 TEST_F(RomBuilderTest, VanishedSecondOfThreeLeavesAZeroThirdSlot)
 {
@@ -280,7 +283,9 @@ const MegabitCase kMegabitCases[] = {
      "50"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RomCreatedText, ::testing::ValuesIn(kMegabitCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, RomCreatedText, ::testing::ValuesIn(kMegabitCases), [](const auto &info) {
+    return std::to_string(info.param.bytes) + "_bytes_" + test::spelledName(info.param.decimalPoint);
+});
 
 class RomBuilderPlayerSpelling : public RomBuilderTest, public ::testing::WithParamInterface<const char *>
 {
@@ -305,7 +310,8 @@ TEST_P(RomBuilderPlayerSpelling, PlayerIsNeverTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Spellings, RomBuilderPlayerSpelling,
                          ::testing::Values("app/harpwell.gba", "app/./harpwell.gba", "app//harpwell.gba",
-                                           "app/sub/../harpwell.gba", "link.gba", "hard.gba"));
+                                           "app/sub/../harpwell.gba", "link.gba", "hard.gba"),
+                         [](const auto &info) { return test::spelledName(info.param); });
 
 TEST_F(RomBuilderTest, MissingPlayerStopsBeforeAnything)
 {
@@ -478,8 +484,8 @@ TEST_P(RomBuilderArchiveLimit, ArchivePastItsLimitIsRefused)
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app", "b.vgm", "out.gba"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, RomBuilderArchiveLimit,
-                         ::testing::Values(LimitCase{127, false}, LimitCase{128, true}));
+INSTANTIATE_TEST_SUITE_P(Limits, RomBuilderArchiveLimit, ::testing::Values(LimitCase{127, false}, LimitCase{128, true}),
+                         [](const auto &info) { return "limit_" + std::to_string(info.param.limit); });
 
 TEST_F(RomBuilderTest, DamagedTracksAreStoredAndNamedInOneErrorAfterSuccess)
 {

@@ -1,6 +1,8 @@
 #include "harpwell/settings_file.h"
 #include "platform_lines.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +217,8 @@ TEST_P(SettingsBadValue, IsReportedOnceAndTheRestStillLoad)
     EXPECT_EQ(window.calls, expected) << c.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachIntegerKey, SettingsBadValue, testing::ValuesIn(kBadValueCases));
+INSTANTIATE_TEST_SUITE_P(EachIntegerKey, SettingsBadValue, testing::ValuesIn(kBadValueCases),
+                         [](const auto &info) { return test::testName(info.param.key); });
 
 struct DecimalCase
 {
@@ -274,7 +277,34 @@ TEST_P(SettingsDecimal, AcceptsOnlyDecimalInts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases),
+                         [](const auto &info) { return test::spelledName(info.param.text); });
+
+TEST(SettingsFile, MessagesTellANumberTooLargeFromOneThatIsNoNumber)
+{
+    ProfileText profile("[Window]\nLeft=2147483648\nTop=12abc\nWidth=-99999999999\n");
+    FakeWindow window;
+    const std::vector<std::string> messages = applySettings(profile, "s.ini", window);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "cannot read s.ini: the value \"2147483648\" of \"Left\" in [Window] is out of range; the "
+                            "setting was left as it was",
+                            "cannot read s.ini: the value \"12abc\" of \"Top\" in [Window] is not a decimal integer; "
+                            "the setting was left as it was",
+                            "cannot read s.ini: the value \"-99999999999\" of \"Width\" in [Window] is out of range; "
+                            "the setting was left as it was"}));
+}
+
+TEST(SettingsFile, ByteOrderMarkIsSkippedOnReadingAndKeptOnWriting)
+{
+    test::TempDir dir;
+    const std::string path = dir.write("HarpwellBuilder.ini", "\xEF\xBB\xBF" + kSevenKeys);
+    FakeWindow window;
+    EXPECT_TRUE(loadSettings(path, window).empty());
+    EXPECT_EQ(window.calls, kSevenCalls);
+    window.lastAddFileName = "/music/set 1/a.vgm";
+    saveSettings(path, window);
+    EXPECT_EQ(test::readFile(path), "\xEF\xBB\xBF" + kSevenKeys);
+}
 
 TEST(SettingsFile, EmptyValuesReadAsAbsentForIntegersAndAsTextOtherwise)
 {
@@ -366,7 +396,8 @@ TEST_P(SettingsPath, ReplacesOrAppendsTheExtension)
     EXPECT_EQ(settingsFilePath(GetParam().program), GetParam().settings) << GetParam().program;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(kPathCases));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(kPathCases),
+                         [](const auto &info) { return test::testName(info.param.program); });
 
 } // namespace
 } // namespace harpwell
