@@ -3,7 +3,8 @@
 // letter case, several paths to one file, and folders reached through symbolic links.
 
 #include "harpwell/track_list.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 #include "track_list_support.h"
 
 #include <fcntl.h>
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PlaylistSizeTest,
                              {"one_byte_over_the_limit", TrackList::kMaxPlaylistBytes + 1, false, false},
                              {"sparse_64_GiB", std::uint64_t{64} << 30, true, false},
                          }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 TEST_F(InputsTest, PlaylistLinkedToADeviceThatNeverEndsAddsNothing)
 {
@@ -326,7 +327,7 @@ TEST_P(SharedPlaylistTest, OneFileInTwoFoldersIsTwoPlaylists)
 
 INSTANTIATE_TEST_SUITE_P(Links, SharedPlaylistTest,
                          ::testing::ValuesIn(std::vector<LinkCase>{{"symbolic_link", false}, {"hard_link", true}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 // A model of the list that walks every playlist each time it is named, cutting off only a
 // playlist inside itself: what AddPath must still produce when it walks each playlist once.
@@ -585,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, LetterCaseTest,
                              {"names_a_folder", "MUSIC/FOLDER.VGM", ""},
                              {"names_nothing", "Music/Green Hills.vgz", ""},
                          }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 TEST_F(InputsTest, ManyLinesInAnotherCaseAllResolveInOrder)
 {
@@ -689,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SecondSpellingTest,
                              {"hard_link", Spelling::HardLink},
                              {"linked_folder", Spelling::LinkedFolder},
                          }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 TEST_F(InputsTest, ListedPathThatNoLongerLeadsToItsFileDoesNotHoldItBack)
 {
