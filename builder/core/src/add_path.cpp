@@ -23,6 +23,8 @@ struct TrackList::Walk
     // playlists, so it is known by the file and the folder together.
     std::set<std::pair<FileIdentity, FileIdentity>> playlists;
     CaseInsensitiveLookup caseInsensitive;
+    // The playlists being read, one inside the other.
+    int openPlaylists = 0;
 };
 
 void TrackList::AddPath(Node *parent, const std::string &path, int number)
@@ -120,6 +122,9 @@ void TrackList::addTrack(Node *parent, const std::string &path, const FileIdenti
 
 void TrackList::addPlaylist(Walk &walk, Node *parent, const std::string &path, const FileIdentity &identity)
 {
+    // Too deep a playlist is not marked as walked: met again nearer the top, it is read there.
+    if (walk.openPlaylists >= kMaxPlaylistNesting)
+        return;
     const std::string directory = directoryPart(path);
     if (!walk.playlists.emplace(identity, fileStatus(directory).identity).second)
         return;
@@ -132,6 +137,12 @@ void TrackList::addPlaylist(Walk &walk, Node *parent, const std::string &path, c
         return;
     }
     Node *playlist = appendNode(parent, DisplayStem(path), nullptr);
+    struct Open
+    {
+        int &count;
+        explicit Open(int &c) : count(c) { ++count; }
+        ~Open() { --count; }
+    } open(walk.openPlaylists);
     try {
         PlaylistLineReader lines(text);
         int number = 0;

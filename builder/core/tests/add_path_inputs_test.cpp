@@ -299,6 +299,32 @@ TEST_F(InputsTest, PlaylistsNamingTheNextLevelManyTimesAreEachWalkedOnce)
     EXPECT_EQ(describe(list), expected);
 }
 
+TEST_F(InputsTest, PlaylistsNestedBeyondTheDeepestLevelAreNotRead)
+{
+    // A chain far deeper than the limit: each names the next and a track of its own.
+    constexpr int kChain = TrackList::kMaxPlaylistNesting + 40;
+    for (int level = 1; level <= kChain; ++level) {
+        dir.write("L" + std::to_string(level) + ".m3u",
+                  "L" + std::to_string(level + 1) + ".m3u\nt" + std::to_string(level) + ".vgm\n");
+        track("t" + std::to_string(level) + ".vgm");
+    }
+    list.AddPath(nullptr, dir.file("L1.m3u"), -1);
+    int playlists = 0;
+    int deepest = 0;
+    for (const Node *node : list.preOrder()) {
+        playlists += node->kind() == NodeKind::Playlist;
+        deepest = std::max(deepest, node->depth());
+    }
+    EXPECT_EQ(playlists, TrackList::kMaxPlaylistNesting);
+    EXPECT_EQ(list.trackCount(), static_cast<std::size_t>(TrackList::kMaxPlaylistNesting));
+    EXPECT_EQ(deepest, TrackList::kMaxPlaylistNesting) << "the deepest playlist's own track";
+
+    // Named nearer the top, a playlist cut off down there is read in full.
+    const std::string last = "L" + std::to_string(TrackList::kMaxPlaylistNesting + 1) + ".m3u";
+    list.AddPath(nullptr, dir.file(last), -1);
+    EXPECT_EQ(list.trackCount(), static_cast<std::size_t>(kChain));
+}
+
 struct LinkCase
 {
     const char *name;

@@ -98,6 +98,11 @@ public:
     // log, a disk image); it is skipped like an unreadable one.
     static constexpr std::uint64_t kMaxPlaylistBytes = std::uint64_t{8} << 20;
 
+    // The deepest nesting of playlists walked: a playlist named inside this many others is not
+    // read. Each level costs the walk a few frames of the stack and the tree a level that is deleted
+    // level by level; a chain of thousands of playlists would otherwise end the program.
+    static constexpr int kMaxPlaylistNesting = 128;
+
     // Adds a file, a folder (its entries, recursively, at the top level) or a playlist (a playlist
     // node holding the tracks it names). `parent` is a playlist node or nullptr for the top level;
     // `number` is the track's 1-based line in its playlist, or -1. Only regular files are tracks
