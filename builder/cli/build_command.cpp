@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ namespace {
 
 const CommandSyntax kBuildSyntax = {
     "build",
-    "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n",
+    "Usage: harpwell build -o OUT.gba [--player FILE] [-j N] INPUT...\n",
     "Creates a Game Boy Advance ROM: the player image followed by every track of the inputs.\n"
     "Each INPUT is a .vgm or .vgz track, an .m3u playlist or a folder (its tracks and\n"
     "playlists, with its subfolders); they are added in the order given.\n"
@@ -28,6 +30,8 @@ const CommandSyntax kBuildSyntax = {
     "Options:\n"
     "  -o, --output=FILE   the ROM to write; an existing file is replaced\n"
     "  -p, --player=FILE   the player image (default: harpwell.gba beside this program)\n"
+    "  -j, --jobs=N        read and compress on N threads (default: one for each\n"
+    "                      processor this program may use); the ROM is the same\n"
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
@@ -43,8 +47,19 @@ const CommandSyntax kBuildSyntax = {
     {
         {"output", 'o', true, 'o'},
         {"player", 'p', true, 'p'},
+        {"jobs", 'j', true, 'j'},
     },
 };
+
+// The number of workers -j names: a whole number from 1 to 1024, or nothing when it is none.
+std::optional<unsigned> parseJobs(const std::string &text)
+{
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 1024)
+        return std::nullopt;
+    return jobs;
+}
 
 // True for the extensions that AddPath takes as tracks or playlists.
 bool isListableFile(const std::string &path)
@@ -80,6 +95,12 @@ int runBuild(int argc, char **argv)
         return usageError(kBuildSyntax, "missing the ROM to write (-o OUT.gba)");
     if (inputs.empty())
         return usageError(kBuildSyntax, "missing the tracks, folders or playlists to put in the ROM");
+    std::optional<unsigned> jobs = 0u;
+    if (const std::optional<std::string> text = parsed->value('j')) {
+        jobs = parseJobs(*text);
+        if (!jobs)
+            return usageError(kBuildSyntax, "invalid number of jobs '" + *text + "' (1 to 1024)");
+    }
 
     // A name that leads nowhere is a mistake on the command line, not a file that vanished.
     for (const std::string &input : inputs) {
@@ -97,6 +118,7 @@ int runBuild(int argc, char **argv)
     }
 
     RomBuildOptions options;
+    options.jobs = *jobs;
     if (player.empty()) {
         options.playerPath = playerPathIn(programDirectory());
     } else {

@@ -8,6 +8,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace harpwell::cli {
@@ -77,5 +79,15 @@ int main(int argc, char **argv)
     // The user's locale shows the ROM's size with their decimal separator; nothing here writes a
     // file format through the locale.
     std::setlocale(LC_ALL, "");
-    return harpwell::cli::finishStandardOutput(harpwell::cli::run(argc, argv));
+    int status = harpwell::cli::kExitFailure;
+    // Whatever a command lets through (memory running out on a hostile input) ends the run with a
+    // message and a failure, never with an abort.
+    try {
+        status = harpwell::cli::run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        harpwell::cli::printError("out of memory");
+    } catch (const std::exception &error) {
+        harpwell::cli::printError(error.what());
+    }
+    return harpwell::cli::finishStandardOutput(status);
 }

@@ -18,7 +18,8 @@ OutputFile::OutputFile(const std::string &target) : m_target(symbolicLinkTarget(
     } catch (const FileError &) {
         // A folder the user may not add files to can still hold a file they may write: write it
         // in place then, as a plain truncate-and-write would, rather than refuse to save at all.
-        if (kind != FileKind::Regular)
+        // Any other reason (a full disk) leaves the old file alone.
+        if (kind != FileKind::Regular || isWritableDirectory(folder))
             throw;
         m_file = WritableFile::truncateExisting(m_target, m_target);
         return;

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +214,11 @@ int comparePaths(std::string_view a, std::string_view b, PathCase policy)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+std::string_view platformLineEnding()
+{
+    return "\n";
+}
+
 char pathSeparator()
 {
     return '/';
@@ -301,6 +307,11 @@ bool isReadOnlyFile(const std::string &path)
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
     return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+bool isWritableDirectory(const std::string &folder)
+{
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
 std::vector<std::string> listDirectory(const std::string &path)
@@ -471,11 +482,14 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
     const std::string prefix = withTrailingSeparator(where) + shortStem + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + randomLetters(8) + ".tmp";
+        // Registered before it exists, so that no moment passes in which a signal would leave it.
+        removeOnInterrupt(path);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            removeOnInterrupt(path);
+        if (fd >= 0)
             return {std::move(path), WritableFile(fd, reportedPath)};
-        }
+        const int error = errno;
+        forgetOnInterrupt(path);
+        errno = error;
         if (errno != EEXIST)
             break;
     }
@@ -501,6 +515,16 @@ bool removeFile(const std::string &path) noexcept
 }
 
 // ---- The process ---------------------------------------------------------------------------
+
+unsigned availableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+}
 
 void prepareProcess()
 {

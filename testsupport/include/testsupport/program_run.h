@@ -38,4 +38,10 @@ struct RunOptions
 // cannot be started.
 ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOptions &options = {});
 
+// Runs `work` where permission bits apply: in this process when the test is not root, otherwise in
+// a child process that has dropped to uid and gid 65534 ("nobody"). Returns what `work` returned,
+// or std::nullopt when the test is root and cannot drop. Files `work` must reach need permissions
+// for others. Throws std::runtime_error when `work` throws or the child fails.
+std::optional<std::string> runUnprivileged(const std::function<std::string()> &work);
+
 } // namespace harpwell::test

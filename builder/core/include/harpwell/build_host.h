@@ -34,6 +34,10 @@ public:
     // Lets pending events run so that the status and progress repaint.
     virtual void processEvents() = 0;
 
+    // Called now and then while the build waits for the tracks its workers prepare; the window
+    // lets events run so that it repaints and answers. Shows nothing of its own.
+    virtual void whileWaiting() {}
+
     // The ROM at `romPath` is complete (the window enables "Play ROM").
     virtual void reportSuccess(const std::string &romPath) = 0;
 

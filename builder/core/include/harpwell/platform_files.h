@@ -36,6 +36,9 @@ PathCase platformPathCase();
 // Insensitive, names that differ only in letter case compare equal.
 int comparePaths(std::string_view a, std::string_view b, PathCase policy);
 
+// The line ending of a text file made on this platform: "\n", or "\r\n" on Windows.
+std::string_view platformLineEnding();
+
 // The preferred directory separator of the platform.
 char pathSeparator();
 
@@ -121,6 +124,9 @@ std::string symbolicLinkTarget(const std::string &path);
 // permissions let nobody write it (which stops even an administrator on the system this program
 // was first written for).
 bool isReadOnlyFile(const std::string &path);
+
+// True when the user may add files to the folder ("" is the current folder).
+bool isWritableDirectory(const std::string &folder);
 
 // The names of a folder's entries ("." and ".." excluded), sorted by name without regard to letter
 // case (ties in the exact bytes) so that numbered tracks arrive in order. An unreadable folder
@@ -228,6 +234,10 @@ void replaceFile(const std::string &from, const std::string &to, const std::stri
 bool removeFile(const std::string &path) noexcept;
 
 // ---- The process ---------------------------------------------------------------------------
+
+// The number of processors this process may run on (its affinity, not the machine's count); at
+// least 1.
+unsigned availableProcessors();
 
 // Sets the process up before it opens anything: the standard descriptors 0, 1 and 2 are made to
 // exist (on the null device) so that no file opened later takes their place; a write past a file

@@ -33,6 +33,9 @@ struct RomBuildOptions
     // The largest archive the build writes; archive_size and every offset are 32 bits wide.
     // Lowered only by tests.
     std::uint64_t maxArchiveSize = 0xFFFFFFFFu;
+    // How many workers read and compress the tracks ahead of the writer; 0 for one per processor
+    // the program may run on. Every number gives the same ROM and the same messages.
+    unsigned jobs = 0;
 };
 
 // What a build produced: everything a front end decides its status and warnings from.
