@@ -2,6 +2,7 @@
 
 #include "harpwell/archive_format.h"
 #include "harpwell/lzo_dll.h"
+#include "harpwell/platform_files.h"
 
 #include <lzo/lzoconf.h>
 
@@ -130,6 +131,11 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         auto reader = std::make_unique<GzipReader>();
         Bytes data;
         if (reader->open(path)) {
+            // A file stored as it is tells its length before a byte is read.
+            if (reader->isDirect() && fileStatus(path).size > m_limits.trackLimit) {
+                track.tooLarge = true;
+                return track;
+            }
             data.reserve(std::min<std::uint64_t>(GzipReader::expectedLength(path), m_rawInMemory));
             for (;;) {
                 if (m_stopping)

@@ -44,4 +44,17 @@ ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOpti
 // for others. Throws std::runtime_error when `work` throws or the child fails.
 std::optional<std::string> runUnprivileged(const std::function<std::string()> &work);
 
+#ifdef _WIN32
+// Windows hands a program one command line, which the program's C runtime splits into arguments;
+// runProgram quotes each argument so that it comes back as given. These take a line as it is, to
+// test the splitting itself. No file size limit is to be had there.
+
+// `argument` quoted for a Windows command line (unchanged when it needs no quotes).
+std::string quoteArgument(const std::string &argument);
+
+// Runs `program` with exactly `commandLine`, its first word included (options.argv0 is not used).
+ProgramRun runCommandLine(const std::filesystem::path &program, const std::string &commandLine,
+                          const RunOptions &options = {});
+#endif
+
 } // namespace harpwell::test
