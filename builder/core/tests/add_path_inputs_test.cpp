@@ -614,6 +614,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, LetterCaseTest,
                          }),
                          test::CaseName{});
 
+TEST_F(InputsTest, LineRelativeToTheCurrentFolderIsLookedUpAgainThereToo)
+{
+    track("work/Music/Green Hill.vgz");
+    const std::string playlist = dir.write("lists/P.m3u", "MUSIC/green hill.VGZ\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.file("work"));
+    list.AddPath(nullptr, playlist, -1);
+    fs::current_path(previous);
+    EXPECT_EQ(describe(list), "P[01 - Green Hill]");
+    EXPECT_EQ(registered(), std::vector<std::string>{"work/Music/Green Hill.vgz"});
+}
+
 TEST_F(InputsTest, ManyLinesInAnotherCaseAllResolveInOrder)
 {
     // Every line needs the second look; the tracks come out in the playlist's order all the same.
