@@ -161,7 +161,8 @@ void TrackList::addPlaylist(Walk &walk, Node *parent, const std::string &path, c
 void TrackList::addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, std::string_view line,
                                 int number)
 {
-    if (line.empty())
+    // No file name holds a NUL byte; the system would read such a line only up to it.
+    if (line.empty() || line.find('\0') != std::string_view::npos)
         return;
     // A line names a file next to the playlist, or one that stands by itself (absolute, or
     // relative to the current folder). Only files qualify: a line naming a folder is skipped.

@@ -626,6 +626,14 @@ TEST_F(InputsTest, LineRelativeToTheCurrentFolderIsLookedUpAgainThereToo)
     EXPECT_EQ(registered(), std::vector<std::string>{"work/Music/Green Hill.vgz"});
 }
 
+TEST_F(InputsTest, LineWithANulByteNamesNoFile)
+{
+    track("ok.vgm");
+    list.AddPath(nullptr, dir.write("P.m3u", std::string("ok.vgm\0junk.vgm\nok.vgm\n", 23)), -1);
+    EXPECT_EQ(describe(list), "P[02 - ok]");
+    EXPECT_EQ(registered(), std::vector<std::string>{"ok.vgm"});
+}
+
 TEST_F(InputsTest, ManyLinesInAnotherCaseAllResolveInOrder)
 {
     // Every line needs the second look; the tracks come out in the playlist's order all the same.
