@@ -98,9 +98,9 @@ void TrackList::addTrack(Node *parent, const std::string &path, const FileIdenti
         if (node->m_parent)
             return;
         PreparedNode moved = prepareNode(parent, std::move(text), registered);
+        const std::size_t row = node->row();
+        removeRows(nullptr, row, row, true);
         try {
-            const std::size_t row = node->row();
-            removeRows(nullptr, row, row, true);
             insertNode(std::move(moved));
         } catch (...) {
             // Only a view that failed to follow gets here; the track is then out of the list.
