@@ -26,7 +26,7 @@ ProgramRun harpwell(std::vector<std::string> arguments)
 }
 
 const std::map<std::string, std::string> kSynopses = {
-    {"build", "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n"},
+    {"build", "Usage: harpwell build -o OUT.gba [--player FILE] [-j N] INPUT...\n"},
     {"list", "Usage: harpwell list [--json] [--player FILE] ROM\n"},
     {"verify", "Usage: harpwell verify [--player FILE] ROM [SOURCE...]\n"},
     {"extract", "Usage: harpwell extract [--force] [--player FILE] ROM -d DIR\n"},

@@ -5,6 +5,7 @@
 
 #include "harpwell/archive_format.h"
 #include "rom_image.h"
+#include "sanitized_build.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
@@ -341,6 +342,8 @@ TEST_F(OutputFaults, FileSizeLimitIsReportedLikeAFullDisk)
 
 TEST_F(OutputFaults, MemoryLimitEndsInAMessageNeverInAnAbort)
 {
+    if (test::kSanitizedBuild)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit these address-space limits";
     // Little address space, many workers asked for: threads cannot all start, buffers may not fit.
     std::vector<std::string> command = buildCommand(dir.file("out/rom.gba"));
     command.insert(command.begin() + 2, {"-j", "64"});
