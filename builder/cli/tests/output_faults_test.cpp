@@ -5,7 +5,6 @@
 
 #include "harpwell/archive_format.h"
 #include "rom_image.h"
-#include "sanitized_build.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
@@ -340,10 +339,19 @@ TEST_F(OutputFaults, FileSizeLimitIsReportedLikeAFullDisk)
     EXPECT_NE(run.err.find("cannot write " + target + ": File too large"), std::string::npos) << run.err;
 }
 
+// Sanitizers reserve terabytes of address space, which no address space limit leaves room for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(OutputFaults, MemoryLimitEndsInAMessageNeverInAnAbort)
 {
-    if (test::kSanitizedBuild)
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit these address-space limits";
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitizer build cannot run under an address space limit";
     // Little address space, many workers asked for: threads cannot all start, buffers may not fit.
     std::vector<std::string> command = buildCommand(dir.file("out/rom.gba"));
     command.insert(command.begin() + 2, {"-j", "64"});
