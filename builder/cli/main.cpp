@@ -46,7 +46,8 @@ std::string helpText()
             "Exit status:\n"
             "  0  success\n"
             "  1  failure; for build this includes a ROM that was created but holds a track that\n"
-            "     could not be read completely, for list, verify and extract a fault in the ROM\n"
+            "     could not be read completely; for list and extract, a fault that keeps a track\n"
+            "     from being read; for verify, any fault\n"
             "  2  usage error\n";
     return text;
 }

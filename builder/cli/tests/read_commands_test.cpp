@@ -470,6 +470,11 @@ struct ReplacedName
     std::function<void(const TempDir &dir, const std::string &path)> plant;
 };
 
+void PrintTo(const ReplacedName &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const ReplacedName kReplacedNames[] = {
     {"regular_file", [](const TempDir &, const std::string &path) { writeFile(path, "older track"); }},
     {"hard_link_to_a_file_outside",
