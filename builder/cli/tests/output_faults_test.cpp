@@ -7,6 +7,7 @@
 #include "rom_image.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/temp_dir.h"
 
 #include <fcntl.h>
@@ -341,6 +342,8 @@ TEST_F(OutputFaults, FileSizeLimitIsReportedLikeAFullDisk)
 
 TEST_F(OutputFaults, MemoryLimitEndsInAMessageNeverInAnAbort)
 {
+    if (test::kShadowMemorySanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     // Little address space, many workers asked for: threads cannot all start, buffers may not fit.
     std::vector<std::string> command = buildCommand(dir.file("out/rom.gba"));
     command.insert(command.begin() + 2, {"-j", "64"});
