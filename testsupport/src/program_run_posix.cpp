@@ -94,6 +94,13 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
 [[noreturn]] void becomeProgram(const char *program, char *const argv[], char *const envp[], const char *folder,
                                 int outFd, int errFd, const std::optional<std::uint64_t> &fileSizeLimit, int report)
 {
+    // Ignored signals and the signal mask survive exec: the program starts as a shell would start it,
+    // whatever the test runner inherited.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        ::signal(signalNumber, SIG_DFL);
     const int devNull = ::open("/dev/null", O_RDONLY);
     bool ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0 && ::dup2(outFd, STDOUT_FILENO) >= 0 &&
                  ::dup2(errFd, STDERR_FILENO) >= 0 && (!*folder || ::chdir(folder) == 0);

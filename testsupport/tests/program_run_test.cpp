@@ -3,6 +3,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -28,6 +29,18 @@ TEST(RunProgram, KeepsStatusAndBothStreamsApart)
 TEST(RunProgram, ASignalGivesTheShellsStatus)
 {
     EXPECT_EQ(shell("kill -TERM $$").status, 128 + 15);
+}
+
+TEST(RunProgram, SignalsTheTestIgnoresAreNotIgnoredByTheProgram)
+{
+    // A test runner started with SIGPIPE or SIGTERM ignored must not hand that on.
+    const auto previousPipe = ::signal(SIGPIPE, SIG_IGN);
+    const auto previousTerm = ::signal(SIGTERM, SIG_IGN);
+    const ProgramRun run = shell("kill -TERM $$; echo survived");
+    ::signal(SIGPIPE, previousPipe);
+    ::signal(SIGTERM, previousTerm);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(RunProgram, MuchOutputOnBothStreamsDoesNotBlock)
