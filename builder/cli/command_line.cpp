@@ -33,8 +33,9 @@ std::string refusal(int result, int option, const char *element, const std::vect
 {
     const std::string arg = element ? element : "";
     const bool longForm = arg.rfind("--", 0) == 0;
-    const std::string longName = arg.substr(0, arg.find('='));
     const OptionSpec *spec = option != 0 ? findById(options, option) : nullptr;
+    // An abbreviated long option is named in full, as getopt names it.
+    const std::string longName = spec ? std::string("--") + spec->longName : arg.substr(0, arg.find('='));
     if (result == ':') {
         if (longForm)
             return "option '" + longName + "' requires an argument";

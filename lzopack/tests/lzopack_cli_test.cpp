@@ -6,11 +6,14 @@
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_names.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -150,13 +153,9 @@ TEST_F(LzopackCli, RefusesAnEmptyInputAndCreatesNoOutput)
 
 TEST_F(LzopackCli, RefusesAnInputOf2GiB)
 {
-    // A sparse file: its size is what matters, and it takes no room.
-    {
-        const int fd = ::open(file("huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t{1} << 31), 0);
-        ::close(fd);
-    }
+    // Only the size matters: extending an empty file writes no data (a sparse file where the system has them).
+    test::writeFile(file("huge.bin"), Bytes{});
+    fs::resize_file(file("huge.bin"), std::uintmax_t{1} << 31);
     const test::ProgramRun result = run({"huge.bin", "out.lzo"});
     EXPECT_EQ(result.out, "lzopack: huge.bin: file too large\n");
     EXPECT_EQ(result.err, "");
@@ -164,6 +163,7 @@ TEST_F(LzopackCli, RefusesAnInputOf2GiB)
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
 
+#ifndef _WIN32
 TEST_F(LzopackCli, ReportsAnInputWithoutASizeAsAReadError)
 {
     // A pipe has no end to seek to. Holding it open for writing here lets the program's open for reading return.
@@ -177,6 +177,7 @@ TEST_F(LzopackCli, ReportsAnInputWithoutASizeAsAReadError)
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
+#endif
 
 TEST_F(LzopackCli, CompressesOneByteToAFiveByteStream)
 {
@@ -243,6 +244,7 @@ TEST_F(LzopackCli, ReportsAnOutputInAMissingFolderAfterTheResultLine)
     EXPECT_EQ(result.status, 1);
 }
 
+#ifndef _WIN32
 TEST_F(LzopackCli, ReportsAWriteThatDoesNotReachTheDisk)
 {
     // The full device accepts the open and refuses the data, which shows when the buffered bytes are flushed.
@@ -254,6 +256,19 @@ TEST_F(LzopackCli, ReportsAWriteThatDoesNotReachTheDisk)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);
 }
+
+TEST_F(LzopackCli, ReportsAWritePastTheFileSizeLimitInsteadOfDyingOfIt)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProgramRun result =
+        test::runProgram({LZOPACK_BINARY, "one.bin", "one.lzo"},
+                         {.argv0 = programName, .workingFolder = m_dir.path(), .fileSizeLimit = 2});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to one.lzo                 "
+                          " (       5 bytes): -400% compression.\n"
+                          "lzopack: write error !!\n");
+    EXPECT_EQ(result.status, 1);
+}
+#endif
 
 TEST_F(LzopackCli, WritesTheStreamOfCompressBestAndReportsItsSizes)
 {
@@ -289,7 +304,11 @@ TEST_F(LzopackCli, ShowsTheNameAndSizeWhileTheTrialsRun)
     const std::string firstPart = "Compressing big.vgm                  ( 1500000 bytes) to big.lzo                 ";
     bool sawFirstPartBeforeOutput = false;
     bool checked = false;
+    std::string firstArrival;
     const test::ProgramRun result = run({"big.vgm", "big.lzo"}, [&](const std::string &soFar) {
+        if (firstArrival.empty()) {
+            firstArrival = soFar;
+        }
         if (!checked && soFar.size() >= firstPart.size()) {
             checked = true;
             sawFirstPartBeforeOutput =
@@ -298,7 +317,69 @@ TEST_F(LzopackCli, ShowsTheNameAndSizeWhileTheTrialsRun)
     });
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(sawFirstPartBeforeOutput) << result.out;
+    // Written in one piece: a runtime that wrote it a byte at a time would let the first read see only a part.
+    EXPECT_EQ(firstArrival, firstPart);
 }
+
+#ifdef _WIN32
+// Windows passes the program one command line; these give it exact lines, with no shell in between, and read
+// the arguments back from the messages that name them.
+struct CommandLineCase
+{
+    const char *name;
+    std::string arguments; // the line after the program name
+    std::string standardOutput;
+    int exitStatus;
+};
+
+void PrintTo(const CommandLineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LzopackCommandLine : public LzopackCli, public testing::WithParamInterface<CommandLineCase>
+{
+};
+
+TEST_P(LzopackCommandLine, SplitsByTheConsoleConvention)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    test::writeFile(file("a.bin"), Bytes{0x42});
+    const CommandLineCase &c = GetParam();
+    const test::ProgramRun result = test::runCommandLine(LZOPACK_BINARY, std::string(programName) + " " + c.arguments,
+                                                         {.workingFolder = m_dir.path()});
+    EXPECT_EQ(result.out, c.standardOutput);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.exitStatus);
+}
+
+const std::string resultTail = " (       5 bytes): -400% compression.\n";
+
+const CommandLineCase commandLineCases[] = {
+    {"QuotedBlanks", "\"name with blanks.bin\"", "lzopack: cannot open file name with blanks.bin\n", 1},
+    {"BackslashesAreLiteral", "dir\\sub\\x.bin", "lzopack: cannot open file dir\\sub\\x.bin\n", 1},
+    {"EscapedQuote", "a\\\"b", "lzopack: cannot open file a\"b\n", 1},
+    {"ThreeBackslashesAndAQuote", "a\\\\\\\"b", "lzopack: cannot open file a\\\"b\n", 1},
+    {"DoubledQuoteInsideQuotes", "\"a\"\"b\"", "lzopack: cannot open file a\"b\n", 1},
+    // The doubled quote ends the quoted stretch: "c" becomes a second argument, the output name.
+    {"DoubledQuoteEndsTheStretch", "\"one\"\".bin c\"", "lzopack: cannot open file one\".bin\n", 1},
+    {"TabsAndRunsOfBlanks", "  one.bin\t\t out.lzo   ",
+     "Compressing one.bin                  (       1 bytes) to out.lzo                 " + resultTail, 0},
+    {"EvenBackslashesBeforeTheClosingQuote", "\"nothing\\\\\" one.bin", "lzopack: cannot open file nothing\\\n", 1},
+    {"EmptyQuotesAreAnEmptyOutputName", "one.bin \"\"",
+     "Compressing one.bin                  (       1 bytes) to                         " + resultTail, 0},
+    // The literal quote leaves the stretch closed, so the blank after it separates.
+    {"ThreeArgumentsOnceSplit", "one.bin \"b c\"\" d", bannerAndUsage(programName), 1},
+    {"QuoteAfterALiteralOneOpensAStretch", "one.bin \"b c\"\"\" d",
+     "Compressing one.bin                  (       1 bytes) to b c\" d                  " + resultTail +
+         "lzopack: cannot open output file b c\" d\n",
+     1},
+    {"WildcardIsNotExpanded", "*.bin", "lzopack: cannot open file *.bin\n", 1},
+    {"QuestionMarkIsNotExpanded", "on?.bin", "lzopack: cannot open file on?.bin\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, LzopackCommandLine, testing::ValuesIn(commandLineCases), test::CaseName());
+#endif
 
 } // namespace
 } // namespace harpwell

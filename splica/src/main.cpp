@@ -1,6 +1,7 @@
 // splica: joins binary files byte for byte into the last one named.
 
 #include "join_files.h"
+#include "process_setup.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -31,6 +32,9 @@ constexpr char kIsOutputReason[] = "Is the output file";
 // perror's line for `fileName` with the error the failure left behind.
 void printSystemError(const char *fileName, int errorNumber)
 {
+    // perror writes past the stream; the fixed text before it may still sit in the stream's buffer (Windows
+    // buffers standard error when it goes to a file), so it goes out first.
+    fflush(stderr);
     errno = errorNumber;
     perror(fileName);
 }
@@ -70,6 +74,7 @@ void reportFailure(const harpwell::JoinResult &result)
 
 int main(int argc, char **argv)
 {
+    harpwell::prepareProcess();
     if (argc < 3) {
         fputs(kUsage, stderr);
         return 1;

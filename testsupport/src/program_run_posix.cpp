@@ -105,8 +105,8 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
     bool ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0 && ::dup2(outFd, STDOUT_FILENO) >= 0 &&
                  ::dup2(errFd, STDERR_FILENO) >= 0 && (!*folder || ::chdir(folder) == 0);
     if (ready && fileSizeLimit) {
-        // An ignored SIGXFSZ stays ignored across exec, so the program sees a plain failing write.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // SIGXFSZ is in its default state (above): whether a write past the limit fails or kills is
+        // the program's own doing.
         const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
         ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }

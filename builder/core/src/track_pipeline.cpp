@@ -2,6 +2,7 @@
 
 #include "harpwell/archive_format.h"
 #include "harpwell/lzo_dll.h"
+#include "harpwell/platform_files.h"
 
 #include <lzo/lzoconf.h>
 
@@ -43,7 +44,7 @@ Bytes compressTrack(const Bytes &track, const std::string &path)
 } // namespace
 
 TrackPipeline::TrackPipeline(std::vector<std::string> paths, unsigned workers, PipelineLimits limits)
-    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size())
+    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size()), m_discarded(m_paths.size())
 {
     workers = std::max(1u, workers);
     // Raw tracks held by the workers share the waiting bytes with everything else.
@@ -86,9 +87,13 @@ void TrackPipeline::work()
         if (m_stopping || m_nextToStart >= m_paths.size())
             return;
         const std::size_t index = m_nextToStart++;
+        if (m_discarded[index])
+            continue;
         lock.unlock();
         PreparedTrack track = prepare(index);
         lock.lock();
+        if (m_discarded[index])
+            continue;
         m_waitingBytes += track.payload.size();
         m_ready[index] = std::move(track);
         m_changed.notify_all();
@@ -122,6 +127,19 @@ PreparedTrack TrackPipeline::take(std::size_t index, const std::function<void()>
     return track;
 }
 
+void TrackPipeline::discard(std::size_t index)
+{
+    if (m_workers.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_discarded[index] = true;
+    if (m_ready[index]) {
+        m_waitingBytes -= m_ready[index]->payload.size();
+        m_ready[index].reset();
+    }
+    m_changed.notify_all();
+}
+
 PreparedTrack TrackPipeline::prepare(std::size_t index) const
 {
     const std::string &path = m_paths[index];
@@ -130,6 +148,11 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         auto reader = std::make_unique<GzipReader>();
         Bytes data;
         if (reader->open(path)) {
+            // A file stored as it is tells its length before a byte is read.
+            if (reader->isDirect() && fileStatus(path).size > m_limits.trackLimit) {
+                track.tooLarge = true;
+                return track;
+            }
             data.reserve(std::min<std::uint64_t>(GzipReader::expectedLength(path), m_rawInMemory));
             for (;;) {
                 if (m_stopping)

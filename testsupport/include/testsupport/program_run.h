@@ -27,7 +27,8 @@ struct RunOptions
     // "NAME=value" settings over the test's environment, from which the locale variables (LANG,
     // LANGUAGE, LC_*) are taken out first, so that messages do not depend on the machine.
     std::vector<std::string> environment = {"LC_ALL=C"};
-    // Writes past this many bytes fail with EFBIG (instead of raising a signal).
+    // The limit on the size of a file the program writes. SIGXFSZ starts in its default state, as a
+    // shell leaves it, so a program that does not ignore it is ended by a write past the limit.
     std::optional<std::uint64_t> fileSizeLimit{};
     // Sees the standard output received so far each time more arrives, while the program runs.
     std::function<void(const std::string &)> onOutput{};
@@ -44,5 +45,18 @@ ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOpti
 // for others. `work` reports through what it returns: a failed assertion inside it would be lost
 // with the child. Throws std::runtime_error when `work` throws or the child fails.
 std::optional<std::string> runUnprivileged(const std::function<std::string()> &work);
+
+#ifdef _WIN32
+// Windows hands a program one command line, which the program's C runtime splits into arguments;
+// runProgram quotes each argument so that it comes back as given. These take a line as it is, to
+// test the splitting itself. No file size limit is to be had there.
+
+// `argument` quoted for a Windows command line (unchanged when it needs no quotes).
+std::string quoteArgument(const std::string &argument);
+
+// Runs `program` with exactly `commandLine`, its first word included (options.argv0 is not used).
+ProgramRun runCommandLine(const std::filesystem::path &program, const std::string &commandLine,
+                          const RunOptions &options = {});
+#endif
 
 } // namespace harpwell::test
