@@ -29,9 +29,12 @@ public:
     {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
     }
+    void showWarning(QWidget *, const QString &, const QString &) override {}
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool runFileDialog(QWidget *, harpwell::FileDialog &) override { return false; }
     void openUrl(const QUrl &) override {}
+    // Shown at once, without a fade.
+    bool showsWindowOpacity() const override { return false; }
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)

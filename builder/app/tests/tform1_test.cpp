@@ -292,9 +292,10 @@ class StatusBarLayoutTest : public WindowTest, public ::testing::WithParamInterf
 
 TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
 {
-    const int width = GetParam();
+    // A width below the window's minimum gives the minimum.
+    const int width = std::max(GetParam(), TForm1::kMinimumClientWidth);
     window().show();
-    window().resize(width, 351);
+    window().resize(GetParam(), 351);
     ASSERT_EQ(window().StatusBar1->width(), width);
     const int left = width - 100 - 16;
     EXPECT_EQ(window().ProgressBar1->geometry(), QRect(left, 2, 100, 17));
@@ -307,7 +308,7 @@ TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
     EXPECT_EQ(window().statusPanel0Width(), std::max(0, left - 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 230, 100));
+INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 250, 100));
 
 TEST_F(WindowTest, FadesInWithTheDesignSequence)
 {
