@@ -15,7 +15,7 @@ extern char **environ;
 namespace harpwell::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
-                           int *readyFd)
+                           int *readyFd, bool quiet)
 {
     // Everything the child needs is built before fork: after it, only async-signal-safe calls.
     std::map<std::string, std::string> merged;
@@ -53,6 +53,11 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<
         if (readyFd) {
             // dup2 clears close-on-exec on the copy.
             dup2(pipeFds[1], 3);
+        }
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
         }
         execvpe(argp[0], argp.data(), envp.data());
         _exit(127);

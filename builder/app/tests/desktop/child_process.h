@@ -17,9 +17,10 @@ class ChildProcess
 public:
     // Starts `argv[0]` (looked up on PATH when it holds no slash) with the test's environment
     // changed by `environment` (an empty value removes the variable). With `readyFd`, the
-    // child's file descriptor 3 is the write end of a pipe whose read end that receives.
+    // child's file descriptor 3 is the write end of a pipe whose read end that receives. A
+    // `quiet` child writes its standard output and error to /dev/null.
     ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
-                 int *readyFd = nullptr);
+                 int *readyFd = nullptr, bool quiet = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;

@@ -135,7 +135,7 @@ protected:
         const std::string program = manager ? "openbox" : "xcompmgr";
         if (!onPath(program))
             GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
-        helper = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment());
+        helper = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment(), nullptr, true);
         const bool ready = XSession::waitFor([&] {
             return manager ? x->selectionOwner("WM_S0").has_value() : x->selectionOwner("_NET_WM_CM_S0").has_value();
         });

@@ -36,7 +36,7 @@ XvfbServer::XvfbServer()
     // -displayfd: the server picks a free display number and writes it once it accepts clients.
     m_process = std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
                                                                         "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                                               std::map<std::string, std::string>{}, &readyFd);
+                                               std::map<std::string, std::string>{}, &readyFd, true);
     if (!m_process->started() || readyFd < 0) {
         m_failure = "Xvfb could not be started";
         return;
