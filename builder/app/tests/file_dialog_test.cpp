@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace harpwell {
 namespace {
 
 struct FilterCase
 {
+    const char *name;
     const char *filter;
     QStringList expected;
 };
+
+void PrintTo(const FilterCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class NameFiltersTest : public ::testing::TestWithParam<FilterCase>
 {
@@ -21,18 +29,20 @@ TEST_P(NameFiltersTest, ConvertsEachPairToQtsForm)
 }
 
 const FilterCase kFilterCases[] = {
-    {"All supported files (*.m3u;*.vgm;*.vgz)|*.m3u;*.vgm;*.vgz|VGM files (*.vgm;*.vgz)|*.vgm;*.vgz|Playlists "
+    {"OpenDialog",
+     "All supported files (*.m3u;*.vgm;*.vgz)|*.m3u;*.vgm;*.vgz|VGM files (*.vgm;*.vgz)|*.vgm;*.vgz|Playlists "
      "(*.m3u)|*.m3u|All files (*.*)|*.*",
      {"All supported files (*.m3u *.vgm *.vgz)", "VGM files (*.vgm *.vgz)", "Playlists (*.m3u)", "All files (*.*)"}},
-    {"GBA roms (*.gba)|*.gba|All files (*.*)|*.*", {"GBA roms (*.gba)", "All files (*.*)"}},
+    {"SaveDialog", "GBA roms (*.gba)|*.gba|All files (*.*)|*.*", {"GBA roms (*.gba)", "All files (*.*)"}},
     // A description that does not name its patterns gets them appended.
-    {"Tracks|*.vgm;*.vgz", {"Tracks (*.vgm *.vgz)"}},
+    {"PatternsAppended", "Tracks|*.vgm;*.vgz", {"Tracks (*.vgm *.vgz)"}},
     // An unpaired trailing description is dropped, as the native dialog drops it.
-    {"Tracks|*.vgm|Orphan", {"Tracks (*.vgm)"}},
-    {"", {}},
+    {"UnpairedDescriptionDropped", "Tracks|*.vgm|Orphan", {"Tracks (*.vgm)"}},
+    {"Empty", "", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Filters, NameFiltersTest, ::testing::ValuesIn(kFilterCases));
+INSTANTIATE_TEST_SUITE_P(Filters, NameFiltersTest, ::testing::ValuesIn(kFilterCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace harpwell

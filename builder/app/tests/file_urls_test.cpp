@@ -15,6 +15,11 @@ struct UriCase
     std::optional<std::string> path;
 };
 
+void PrintTo(const UriCase &c, std::ostream *out)
+{
+    *out << c.uri;
+}
+
 class LocalFilePathTest : public ::testing::TestWithParam<UriCase>
 {
 };

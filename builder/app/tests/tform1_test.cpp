@@ -188,6 +188,11 @@ struct ControlCase
     const char *hint;
 };
 
+void PrintTo(const ControlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const ControlCase kControls[] = {
     {"TreeView1", {2, 2, 367, 324}, nullptr, nullptr},
     {"btnAddFiles", {376, 8, 89, 25}, "&Add files...", "Or drag and drop"},
@@ -309,7 +314,8 @@ TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
     EXPECT_EQ(window().statusPanel0Width(), std::max(0, left - 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 250, 100));
+INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 250, 100),
+                         [](const auto &info) { return "Width" + std::to_string(info.param); });
 
 TEST_F(WindowTest, FadesInWithTheDesignSequence)
 {
@@ -413,6 +419,11 @@ struct StoredBoundsCase
     QPoint position;
     QSize size; // the client area; 8 x 30 pixels less than the stored outer size
 };
+
+void PrintTo(const StoredBoundsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 constexpr int kMinWidth = TForm1::kMinimumClientWidth;
 constexpr int kMinHeight = TForm1::kMinimumClientHeight;

@@ -107,6 +107,11 @@ std::string desktopName(Desktop desktop)
     return "Unknown";
 }
 
+void PrintTo(Desktop desktop, std::ostream *out)
+{
+    *out << desktopName(desktop);
+}
+
 // An Xvfb of the test's own, the desktop on it, and the real HarpwellBuilder started there from
 // a copy in a scratch folder (the settings file and the player image belong beside it).
 class DesktopTest : public ::testing::Test
@@ -394,6 +399,11 @@ struct SizeCase
     const char *name;
     int width, height; // stored outer size
 };
+
+void PrintTo(const SizeCase &c, std::ostream *out)
+{
+    *out << c.width << " x " << c.height;
+}
 
 class DesktopStatusBarTest : public DesktopTest, public ::testing::WithParamInterface<SizeCase>
 {
