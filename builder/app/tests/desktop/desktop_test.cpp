@@ -4,6 +4,7 @@
 #include "harpwell/archive_reader.h"
 #include "tform1.h"
 #include "x_session.h"
+#include "xvfb_server.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
