@@ -1,4 +1,5 @@
 #include "application.h"
+#include "harpwell/platform_files.h"
 #include "tform1.h"
 #include "window_services.h"
 
@@ -6,6 +7,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before Qt opens its connection, so that nothing it opens takes a missing standard descriptor.
+    harpwell::prepareProcess();
     harpwell::Application application(argc, argv);
     harpwell::Application::setApplicationName(QStringLiteral("HarpwellBuilder"));
     harpwell::QtWindowServices services;

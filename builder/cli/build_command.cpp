@@ -1,65 +1,65 @@
 // harpwell build: a ROM from the tracks, folders and playlists named on the command line, made by
 // the same build as the window's "Create ROM".
 
-#include "cli_support.h"
-#include "commands.h"
+#include "command_line.h"
 #include "console_host.h"
-#include "harpwell/archive_reader.h"
+#include "console_output.h"
 #include "harpwell/platform_files.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
+#include "subcommands.h"
 
-#include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <charconv>
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace harpwell::cli {
 namespace {
 
-constexpr const char *kSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n";
-
-void printBuildUsage(std::FILE *out, bool full)
-{
-    std::fputs(kSynopsis, out);
-    if (!full) {
-        std::fputs("Try 'harpwell build --help' for more information.\n", out);
-        return;
-    }
-    std::fputs("Creates a Game Boy Advance ROM: the player image followed by every track of the inputs.\n"
-               "Each INPUT is a .vgm or .vgz track, an .m3u playlist or a folder (its tracks and\n"
-               "playlists, with its subfolders); they are added in the order given.\n"
-               "\n"
-               "Options:\n"
-               "  -o, --output=FILE   the ROM to write; an existing file is replaced\n"
-               "  -p, --player=FILE   the player image (default: harpwell.gba beside this program)\n"
-               "  -h, --help          show this help and exit\n"
-               "      --version       show the version and exit\n"
-               "\n"
-               "Status goes to standard error, the final \"ROM created\" line to standard output.\n"
-               "Exit status: 0 when the ROM was created, 1 on failure, 2 on a usage error.\n",
-               out);
-}
-
-int usageError(const std::string &message)
-{
-    if (!message.empty())
-        printError(message);
-    printBuildUsage(stderr, false);
-    return kExitUsage;
-}
-
-struct BuildArguments
-{
-    std::string output;
-    std::string player;
-    std::vector<std::string> inputs;
+const CommandSyntax kBuildSyntax = {
+    "build",
+    "Usage: harpwell build -o OUT.gba [--player FILE] [-j N] INPUT...\n",
+    "Creates a Game Boy Advance ROM: the player image followed by every track of the inputs.\n"
+    "Each INPUT is a .vgm or .vgz track, an .m3u playlist or a folder (its tracks and\n"
+    "playlists, with its subfolders); they are added in the order given.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output=FILE   the ROM to write; an existing file is replaced\n"
+    "  -p, --player=FILE   the player image (default: harpwell.gba beside this program)\n"
+    "  -j, --jobs=N        read and compress on N threads (default: one for each\n"
+    "                      processor this program may use); the ROM is the same\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Status goes to standard error, the final \"ROM created\" line to standard output.\n"
+    "A ROM larger than a 32 MiB cartridge is written all the same, with a warning.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the ROM was created and holds every track whole\n"
+    "  1  the ROM was created, but a track could not be read completely (the ROM holds\n"
+    "     what could be read of it); or no ROM was created; or standard output could not\n"
+    "     be written\n"
+    "  2  usage error\n",
+    {
+        {"output", 'o', true, 'o'},
+        {"player", 'p', true, 'p'},
+        {"jobs", 'j', true, 'j'},
+    },
 };
+
+// The number of workers -j names: a whole number from 1 to 1024, or nothing when it is none.
+std::optional<unsigned> parseJobs(const std::string &text)
+{
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 1024)
+        return std::nullopt;
+    return jobs;
+}
 
 // True for the extensions that AddPath takes as tracks or playlists.
 bool isListableFile(const std::string &path)
@@ -68,83 +68,71 @@ bool isListableFile(const std::string &path)
     return extension == ".vgm" || extension == ".vgz" || extension == ".m3u";
 }
 
+// The folder that holds the running program, or "" when it cannot be found.
+std::string programDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "";
+    const std::string program(path, static_cast<std::size_t>(length));
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
+}
+
 } // namespace
 
 int runBuild(int argc, char **argv)
 {
-    enum
-    {
-        kVersionOption = 1000
-    };
-    static const option kOptions[] = {
-        {"output", required_argument, nullptr, 'o'},
-        {"player", required_argument, nullptr, 'p'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersionOption},
-        {nullptr, 0, nullptr, 0},
-    };
-
-    // getopt names the program from argv[0] in its messages.
-    std::string programName = kProgramName;
-    argv[0] = programName.data();
-    optind = 0;
-    opterr = 1;
-    BuildArguments arguments;
-    for (int c; (c = getopt_long(argc, argv, "o:p:h", kOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'o':
-            arguments.output = optarg;
-            break;
-        case 'p':
-            arguments.player = optarg;
-            break;
-        case 'h':
-            printBuildUsage(stdout, true);
-            return kExitSuccess;
-        case kVersionOption:
-            std::printf("%s\n", versionLine().c_str());
-            return kExitSuccess;
-        default:
-            return usageError("");
-        }
+    int status = kExitSuccess;
+    const std::optional<CommandLine> parsed = parseCommandLine(argc, argv, kBuildSyntax, status);
+    if (!parsed)
+        return status;
+    const std::string output = parsed->value('o').value_or("");
+    const std::string player = parsed->value('p').value_or("");
+    const std::vector<std::string> &inputs = parsed->operands;
+    if (output.empty())
+        return usageError(kBuildSyntax, "missing the ROM to write (-o OUT.gba)");
+    if (inputs.empty())
+        return usageError(kBuildSyntax, "missing the tracks, folders or playlists to put in the ROM");
+    std::optional<unsigned> jobs = 0u;
+    if (const std::optional<std::string> text = parsed->value('j')) {
+        jobs = parseJobs(*text);
+        if (!jobs)
+            return usageError(kBuildSyntax, "invalid number of jobs '" + *text + "' (1 to 1024)");
     }
-    arguments.inputs.assign(argv + optind, argv + argc);
-    if (arguments.output.empty())
-        return usageError("missing the ROM to write (-o OUT.gba)");
-    if (arguments.inputs.empty())
-        return usageError("missing the tracks, folders or playlists to put in the ROM");
 
     // A name that leads nowhere is a mistake on the command line, not a file that vanished.
-    for (const std::string &input : arguments.inputs) {
-        struct stat info = {};
-        if (::stat(input.c_str(), &info) != 0) {
-            printError("cannot find " + input + ": " + std::strerror(errno));
+    for (const std::string &input : inputs) {
+        if (fileStatus(input).kind == FileKind::Missing) {
+            printError("cannot find " + input + ": no such file or folder, or it cannot be reached");
             return kExitFailure;
         }
     }
 
     TrackList list;
-    for (const std::string &input : arguments.inputs) {
+    for (const std::string &input : inputs) {
         if (isExistingFile(input) && !isListableFile(input))
-            printError("warning: " + input + " is not a .vgm, .vgz or .m3u file; ignored");
+            printWarning(input + " is not a .vgm, .vgz or .m3u file; ignored");
         list.AddPath(nullptr, absoluteNormalPath(input), -1);
     }
 
     RomBuildOptions options;
-    if (arguments.player.empty()) {
+    options.jobs = *jobs;
+    if (player.empty()) {
         options.playerPath = playerPathIn(programDirectory());
     } else {
-        options.playerPath = absoluteNormalPath(arguments.player);
+        options.playerPath = absoluteNormalPath(player);
         options.playerBesideProgram = false;
     }
 
-    ConsoleHost host(absoluteNormalPath(arguments.output), ::isatty(STDERR_FILENO) == 1);
+    ConsoleHost host(absoluteNormalPath(output), ::isatty(STDERR_FILENO) == 1);
     try {
         const RomBuildResult result = createRom(list, host, options);
         host.finish();
         // The ROM is kept: an emulator or a larger flash cart may still take it.
         if (result.created && result.exceedsCartridge())
-            printError("warning: " + cartridgeWarningText(arguments.output, result.romBytes));
+            printWarning(cartridgeWarningText(output, result.romBytes));
         return result.complete() ? kExitSuccess : kExitFailure;
     } catch (const std::exception &error) {
         host.finish();

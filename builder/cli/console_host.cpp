@@ -1,6 +1,6 @@
 #include "console_host.h"
 
-#include "cli_support.h"
+#include "console_output.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -32,7 +32,6 @@ void ConsoleHost::showError(const std::string &message)
     clearBar();
     flushPending();
     printError(message);
-    m_failed = true;
     drawBar();
 }
 
@@ -79,8 +78,8 @@ void ConsoleHost::reportSuccess(const std::string &)
     clearBar();
     if (m_pending) {
         std::fflush(stderr);
-        std::printf("%s\n", m_pending->c_str());
-        std::fflush(stdout);
+        printOut("%s\n", terminalSafe(*m_pending).c_str());
+        flushOut();
         m_pending.reset();
     }
     // The bar has done its work: nothing follows a finished build.
@@ -98,7 +97,7 @@ void ConsoleHost::finish()
 void ConsoleHost::flushPending()
 {
     if (m_pending) {
-        std::fprintf(stderr, "%s\n", m_pending->c_str());
+        std::fprintf(stderr, "%s\n", terminalSafe(*m_pending).c_str());
         m_pending.reset();
     }
 }
@@ -122,7 +121,7 @@ void ConsoleHost::drawBar()
     const std::string number = std::to_string(percent);
     line += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "% ";
     if (m_pending)
-        line += *m_pending;
+        line += terminalSafe(*m_pending);
     const std::size_t width = static_cast<std::size_t>(std::max(terminalWidth() - 1, 10));
     if (line.size() > width) {
         line.resize(width);

@@ -1,104 +1,93 @@
-// harpwell: the command-line front end of the builder. It dispatches to one subcommand, which
-// parses its own options and calls the core.
+// harpwell: the command-line front end of the builder. It reads the program's own options,
+// dispatches to one command, and checks at the end that standard output took everything.
 
-#include "cli_support.h"
-#include "commands.h"
-#include "read_commands.h"
+#include "command_line.h"
+#include "console_output.h"
+#include "harpwell/platform_files.h"
+#include "subcommands.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace harpwell::cli {
 namespace {
 
-struct Subcommand
+struct Command
 {
     const char *name;
     int (*run)(int argc, char **argv);
     const char *summary;
 };
 
-// One line per subcommand.
-constexpr Subcommand kSubcommands[] = {
+constexpr Command kCommands[] = {
     {"build", runBuild, "create a ROM from VGM tracks, folders and playlists"},
     {"list", runList, "list the tracks of a ROM"},
     {"verify", runVerify, "check a ROM's archive, and its tracks against their sources"},
     {"extract", runExtract, "write the tracks of a ROM back as .vgm files"},
 };
 
-void printUsage(std::FILE *out, bool full)
+std::string helpText()
 {
-    std::fprintf(out, "Usage: %s COMMAND [OPTION]... [ARGUMENT]...\n", kProgramName);
-    if (!full) {
-        std::fprintf(out, "Try '%s --help' for more information.\n", kProgramName);
-        return;
-    }
-    std::fprintf(out, "Puts VGM music on a Game Boy Advance ROM.\n\nCommands:\n");
-    for (const Subcommand &command : kSubcommands)
-        std::fprintf(out, "  %-9s%s\n", command.name, command.summary);
-    std::fprintf(out,
-                 "\nOptions:\n"
-                 "  -h, --help     show this help and exit\n"
-                 "      --version  show the version and exit\n"
-                 "\nRun '%s COMMAND --help' for the options of a command.\n",
-                 kProgramName);
+    std::string text = "Puts VGM music on a Game Boy Advance ROM.\n\nCommands:\n";
+    for (const Command &command : kCommands)
+        text += std::string("  ") + command.name + std::string(9 - std::string(command.name).size(), ' ') +
+                command.summary + "\n";
+    text += "\n"
+            "Options:\n"
+            "  -h, --help     show this help and exit\n"
+            "      --version  show the version and exit\n"
+            "\n"
+            "Run 'harpwell COMMAND --help' for the options of a command.\n"
+            "\n"
+            "Exit status:\n"
+            "  0  success\n"
+            "  1  failure; for build this includes a ROM that was created but holds a track that\n"
+            "     could not be read completely, for list, verify and extract a fault in the ROM\n"
+            "  2  usage error\n";
+    return text;
+}
+
+int run(int argc, char **argv)
+{
+    static const std::string help = helpText();
+    const CommandSyntax syntax = {
+        nullptr, "Usage: harpwell COMMAND [OPTION]... [ARGUMENT]...\n", help.c_str(), {}, true};
+    int status = kExitSuccess;
+    const std::optional<CommandLine> parsed = parseCommandLine(argc, argv, syntax, status);
+    if (!parsed)
+        return status;
+    if (parsed->operands.empty())
+        return usageError(syntax, "missing command");
+    // The command's arguments start at its name.
+    const int first = argc - static_cast<int>(parsed->operands.size());
+    const std::string name = argv[first];
+    for (const Command &command : kCommands)
+        if (name == command.name)
+            return command.run(argc - first, argv + first);
+    return usageError(syntax, "unknown command '" + name + "'");
 }
 
 } // namespace
-
-void printError(const std::string &message)
-{
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
-}
-
-std::string programDirectory()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    const std::string program(path, static_cast<std::size_t>(length));
-    const std::size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
-}
-
-std::string versionLine()
-{
-    return std::string(kProgramName) + " " + HARPWELL_VERSION;
-}
-
 } // namespace harpwell::cli
 
 int main(int argc, char **argv)
 {
-    using namespace harpwell::cli;
+    harpwell::prepareProcess();
     // The user's locale shows the ROM's size with their decimal separator; nothing here writes a
     // file format through the locale.
     std::setlocale(LC_ALL, "");
-
-    if (argc < 2) {
-        printError("missing command");
-        printUsage(stderr, false);
-        return kExitUsage;
+    int status = harpwell::cli::kExitFailure;
+    // Whatever a command lets through (memory running out on a hostile input) ends the run with a
+    // message and a failure, never with an abort.
+    try {
+        status = harpwell::cli::run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        harpwell::cli::printError("out of memory");
+    } catch (const std::exception &error) {
+        harpwell::cli::printError(error.what());
     }
-    const std::string first = argv[1];
-    if (first == "-h" || first == "--help") {
-        printUsage(stdout, true);
-        return kExitSuccess;
-    }
-    if (first == "--version") {
-        std::printf("%s\n", versionLine().c_str());
-        return kExitSuccess;
-    }
-    for (const Subcommand &command : kSubcommands)
-        if (first == command.name)
-            return command.run(argc - 1, argv + 1);
-    printError(first[0] == '-' ? "unrecognized option '" + first + "'" : "unknown command '" + first + "'");
-    printUsage(stderr, false);
-    return kExitUsage;
+    return harpwell::cli::finishStandardOutput(status);
 }

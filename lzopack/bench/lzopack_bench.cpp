@@ -1,8 +1,11 @@
-// Whole-process time of lzopack on a generated 2 MiB VGM track against its floor: the twelve LZO1X-999
-// compressions and the optimiser pass that the tool cannot avoid, run directly on the library in this process.
-// Prints both wall times, their ratio against the goal of 1.05, the same for processor time (steadier on a busy
-// machine) and whether the two streams are the same bytes.
+// Whole-process time of lzopack on a generated 2 MiB VGM track against the one-thread floor: the twelve LZO1X-999
+// compressions and the optimiser pass of the one-thread procedure, one after the other, run directly on the library
+// in this process. Prints both wall times, their ratio against the goal of 0.25 (the trials run at once, so on a
+// machine of eleven processors or more the run takes about as long as its slowest trial), the same for processor
+// time, whether the two streams are the same bytes, and the time of compress_best in this process on fewer threads,
+// as on a smaller machine.
 
+#include "compress_best.h"
 #include "lzo1x_999_params.h"
 #include "vgm_track.h"
 
@@ -30,7 +33,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::size_t trackSize = 2 * 1024 * 1024;
-constexpr double goal = 1.05;
+constexpr double goal = 0.25;
 
 struct Workspace
 {
@@ -138,6 +141,24 @@ void BM_LzopackProcess(benchmark::State &state)
     state.counters["child_cpu_ms"] = cpuMilliseconds / static_cast<double>(state.iterations());
 }
 
+// compress_best itself with a given number of trials at once.
+void BM_CompressBestThreads(benchmark::State &state)
+{
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const auto n = static_cast<std::uint32_t>(workspace.input.size());
+    Bytes out(harpwell::requiredOutputCapacity(n));
+    std::uint32_t len = 0;
+    for (auto _ : state) {
+        Bytes in = workspace.input; // the check decompresses over it
+        if (harpwell::compress_best(in.data(), n, out.data(), static_cast<std::uint32_t>(out.size()), len, threads) !=
+            0) {
+            state.SkipWithError("compress_best failed");
+            return;
+        }
+    }
+    state.counters["stream_bytes"] = len;
+}
+
 double fastest(const std::vector<double> &values)
 {
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
@@ -149,6 +170,15 @@ BENCHMARK(BM_LibraryFloor)
     ->Iterations(1)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_LzopackProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_CompressBestThreads)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
@@ -167,14 +197,16 @@ class RecordingReporter : public benchmark::ConsoleReporter
 public:
     RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
-    // By aggregate ("median", "min"), then by benchmark.
+    // By aggregate ("median", "min"), then by benchmark and its argument ("BM_CompressBestThreads/threads:2").
     std::map<std::string, std::map<std::string, Figures>> figures;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Aggregate && (run.aggregate_name == "median" || run.aggregate_name == "min")) {
-                Figures &entry = figures[run.aggregate_name][run.run_name.function_name];
+                const std::string &arguments = run.run_name.args;
+                Figures &entry = figures[run.aggregate_name]
+                                        [run.run_name.function_name + (arguments.empty() ? "" : "/" + arguments)];
                 entry.wallMilliseconds = run.GetAdjustedRealTime();
                 const auto childCpu = run.counters.find("child_cpu_ms");
                 entry.cpuMilliseconds =
@@ -236,6 +268,14 @@ int main(int argc, char **argv)
                     ratio <= goal ? "met" : "NOT MET");
         std::printf("%-6s processor: floor %.1f ms, lzopack %.1f ms: %.3f times the floor\n", aggregate,
                     floor.cpuMilliseconds, process.cpuMilliseconds, process.cpuMilliseconds / floor.cpuMilliseconds);
+        for (const auto &[name, figures] : byBenchmark) {
+            const std::string prefix = "BM_CompressBestThreads/threads:";
+            if (name.rfind(prefix, 0) == 0) {
+                std::printf("%-6s wall: compress_best on %s threads %.1f ms: %.3f times the floor\n", aggregate,
+                            name.substr(prefix.size()).c_str(), figures.wallMilliseconds,
+                            figures.wallMilliseconds / floor.wallMilliseconds);
+            }
+        }
     }
     if (!workspace.floorStream.empty() && fs::exists(workspace.stream)) {
         std::printf("stream: %zu bytes from the floor, %zu bytes from lzopack: %s\n", workspace.floorStream.size(),

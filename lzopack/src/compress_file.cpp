@@ -1,9 +1,9 @@
 #include "compress_file.h"
 
 #include "compress_best.h"
+#include "console_output.h"
 #include "percentage.h"
-
-#include <sys/types.h>
+#include "stream_size.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,22 +20,23 @@ struct FileCloser
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Inputs from this size on do not fit the signed 32-bit size that the tool works with.
-constexpr off_t tooLargeInputSize = off_t{1} << 31;
+// Inputs from this size on do not fit the signed 32-bit size that the tool works with. The size is taken in
+// 64 bits everywhere: off_t and long are 32 bits on Windows, where 1 << 31 would be negative.
+constexpr std::int64_t tooLargeInputSize = std::int64_t{1} << 31;
 
 // Writes the stream to outputName in one write. Returns 0, or 1 after reporting the failure.
 int writeOutput(const char *programName, const char *outputName, const unsigned char *stream, std::uint32_t len)
 {
     FileHandle output(std::fopen(outputName, "wb"));
     if (!output) {
-        std::printf("%s: cannot open output file %s\n", programName, outputName);
+        printMessage("%s: cannot open output file %s\n", programName, outputName);
         return 1;
     }
     const std::size_t written = std::fwrite(stream, 1, len, output.get());
     // Closing flushes the stream's buffer, so its failure is a failed write too.
     const bool closed = std::fclose(output.release()) == 0;
     if (written != len || !closed) {
-        std::printf("%s: write error !!\n", programName);
+        printMessage("%s: write error !!\n", programName);
         return 1;
     }
     return 0;
@@ -47,23 +48,22 @@ int compressFile(const char *programName, const char *inputName, const char *out
 {
     FileHandle input(std::fopen(inputName, "rb"));
     if (!input) {
-        std::printf("%s: cannot open file %s\n", programName, inputName);
+        printMessage("%s: cannot open file %s\n", programName, inputName);
         return 1;
     }
 
     // A file that cannot be sought (a pipe, for one) has no size to read; that is a read failure, not an empty file.
-    off_t fileSize = -1;
-    if (fseeko(input.get(), 0, SEEK_END) != 0 || (fileSize = ftello(input.get())) < 0 ||
-        fseeko(input.get(), 0, SEEK_SET) != 0) {
-        std::printf("%s: %s: read error\n", programName, inputName);
+    const std::int64_t fileSize = streamSize(input.get());
+    if (fileSize < 0) {
+        printMessage("%s: %s: read error\n", programName, inputName);
         return 1;
     }
     if (fileSize == 0) {
-        std::printf("%s: %s: empty file\n", programName, inputName);
+        printMessage("%s: %s: empty file\n", programName, inputName);
         return 1;
     }
     if (fileSize >= tooLargeInputSize) {
-        std::printf("%s: %s: file too large\n", programName, inputName);
+        printMessage("%s: %s: file too large\n", programName, inputName);
         return 1;
     }
 
@@ -72,7 +72,7 @@ int compressFile(const char *programName, const char *inputName, const char *out
     const std::unique_ptr<unsigned char[]> inBuffer(new (std::nothrow) unsigned char[size]);
     const std::unique_ptr<unsigned char[]> outBuffer(new (std::nothrow) unsigned char[capacity]);
     if (!inBuffer || !outBuffer) {
-        std::printf("%s: out of memory\n", programName);
+        printMessage("%s: out of memory\n", programName);
         return 1;
     }
 
@@ -80,23 +80,23 @@ int compressFile(const char *programName, const char *inputName, const char *out
     const auto n = static_cast<std::uint32_t>(std::fread(inBuffer.get(), 1, size, input.get()));
     input.reset();
     if (n == 0) {
-        std::printf("%s: %s: read error\n", programName, inputName);
+        printMessage("%s: %s: read error\n", programName, inputName);
         return 1;
     }
 
     // The first half of the line stays on screen while the trials run.
-    std::printf("Compressing %-24s (%8d bytes) to %-24s", inputName, static_cast<int>(n),
-                outputName ? outputName : "null");
+    printMessage("Compressing %-24s (%8d bytes) to %-24s", inputName, static_cast<int>(n),
+                 outputName ? outputName : "null");
 
     std::uint32_t len = 0;
     const int result = compress_best(inBuffer.get(), n, outBuffer.get(), capacity, len);
     if (result != 0) {
         // Nothing is written after a failure, least of all a stream that did not verify.
-        std::printf("Error %d\n", result);
+        printMessage("Error %d\n", result);
         return 1;
     }
     // len can pass INT_MAX for an incompressible input near 2 GiB; a wider type prints it unwrapped.
-    std::printf(" (%8lld bytes): %2d%% compression.\n", static_cast<long long>(len), compressionPercentage(len, n));
+    printMessage(" (%8lld bytes): %2d%% compression.\n", static_cast<long long>(len), compressionPercentage(len, n));
 
     if (outputName && *outputName) {
         return writeOutput(programName, outputName, outBuffer.get(), len);

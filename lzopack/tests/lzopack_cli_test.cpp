@@ -1,14 +1,19 @@
 #include "compress_best.h"
 #include "percentage.h"
-#include "process_runner.h"
-#include "temp_dir.h"
 #include "test_data.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -66,12 +71,13 @@ class LzopackCli : public testing::Test
 {
 protected:
     // Runs the program in the test's folder with argv[0] "lzopack" and the given arguments.
-    test::ProcessResult run(const std::vector<std::string> &arguments,
-                            const std::function<void(const std::string &)> &onOutput = {})
+    test::ProgramRun run(const std::vector<std::string> &arguments,
+                         const std::function<void(const std::string &)> &onOutput = {})
     {
-        std::vector<std::string> argv{programName};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test::runProcess(LZOPACK_BINARY, argv, m_dir.path(), onOutput);
+        std::vector<std::string> commandLine{LZOPACK_BINARY};
+        commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+        return test::runProgram(commandLine,
+                                {.argv0 = programName, .workingFolder = m_dir.path(), .onOutput = onOutput});
     }
 
     fs::path file(const std::string &name) const { return m_dir.path() / name; }
@@ -97,10 +103,10 @@ class LzopackWrongArgumentCount : public LzopackCli, public testing::WithParamIn
 TEST_P(LzopackWrongArgumentCount, PrintsBannerAndUsageAndTouchesNoFile)
 {
     test::writeFile(file("in.bin"), Bytes{1, 2, 3});
-    const test::ProcessResult result = run(GetParam().arguments);
-    EXPECT_EQ(result.standardOutput, bannerAndUsage(programName)) << GetParam().name;
-    EXPECT_EQ(result.standardError, "") << GetParam().name;
-    EXPECT_EQ(result.exitStatus, 1) << GetParam().name;
+    const test::ProgramRun result = run(GetParam().arguments);
+    EXPECT_EQ(result.out, bannerAndUsage(programName)) << GetParam().name;
+    EXPECT_EQ(result.err, "") << GetParam().name;
+    EXPECT_EQ(result.status, 1) << GetParam().name;
     EXPECT_EQ(folderListing(m_dir.path()), std::vector<std::string>{"in.bin"}) << GetParam().name;
 }
 
@@ -110,99 +116,97 @@ const BannerCase bannerCases[] = {
     {"four arguments", {"in.bin", "out.lzo", "x", "y"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Counts, LzopackWrongArgumentCount, testing::ValuesIn(bannerCases));
+INSTANTIATE_TEST_SUITE_P(Counts, LzopackWrongArgumentCount, testing::ValuesIn(bannerCases), test::CaseName());
 
 TEST_F(LzopackCli, BannerShowsTheProgramNameAsInvoked)
 {
-    const test::ProcessResult result = test::runProcess(LZOPACK_BINARY, {LZOPACK_BINARY}, m_dir.path());
-    EXPECT_EQ(result.standardOutput, bannerAndUsage(LZOPACK_BINARY));
-    EXPECT_EQ(result.exitStatus, 1);
+    const test::ProgramRun result = test::runProgram({LZOPACK_BINARY}, {.workingFolder = m_dir.path()});
+    EXPECT_EQ(result.out, bannerAndUsage(LZOPACK_BINARY));
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(LzopackCli, ReportsAMissingInput)
 {
-    const test::ProcessResult result = run({"missing.bin", "out.lzo"});
-    EXPECT_EQ(result.standardOutput, "lzopack: cannot open file missing.bin\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    const test::ProgramRun result = run({"missing.bin", "out.lzo"});
+    EXPECT_EQ(result.out, "lzopack: cannot open file missing.bin\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
 
 TEST_F(LzopackCli, TakesAnArgumentWithAHyphenAsAFileName)
 {
-    const test::ProcessResult result = run({"-h"});
-    EXPECT_EQ(result.standardOutput, "lzopack: cannot open file -h\n");
-    EXPECT_EQ(result.exitStatus, 1);
+    const test::ProgramRun result = run({"-h"});
+    EXPECT_EQ(result.out, "lzopack: cannot open file -h\n");
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(LzopackCli, RefusesAnEmptyInputAndCreatesNoOutput)
 {
-    test::writeFile(file("empty.bin"), {});
-    const test::ProcessResult result = run({"empty.bin", "out.lzo"});
-    EXPECT_EQ(result.standardOutput, "lzopack: empty.bin: empty file\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    test::writeFile(file("empty.bin"), Bytes{});
+    const test::ProgramRun result = run({"empty.bin", "out.lzo"});
+    EXPECT_EQ(result.out, "lzopack: empty.bin: empty file\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
 
 TEST_F(LzopackCli, RefusesAnInputOf2GiB)
 {
-    // A sparse file: its size is what matters, and it takes no room.
-    {
-        const int fd = ::open(file("huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t{1} << 31), 0);
-        ::close(fd);
-    }
-    const test::ProcessResult result = run({"huge.bin", "out.lzo"});
-    EXPECT_EQ(result.standardOutput, "lzopack: huge.bin: file too large\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    // Only the size matters: extending an empty file writes no data (a sparse file where the system has them).
+    test::writeFile(file("huge.bin"), Bytes{});
+    fs::resize_file(file("huge.bin"), std::uintmax_t{1} << 31);
+    const test::ProgramRun result = run({"huge.bin", "out.lzo"});
+    EXPECT_EQ(result.out, "lzopack: huge.bin: file too large\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
 
+#ifndef _WIN32
 TEST_F(LzopackCli, ReportsAnInputWithoutASizeAsAReadError)
 {
     // A pipe has no end to seek to. Holding it open for writing here lets the program's open for reading return.
     ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0644), 0);
     const int writeEnd = ::open(file("pipe").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writeEnd, 0);
-    const test::ProcessResult result = run({"pipe", "out.lzo"});
+    const test::ProgramRun result = run({"pipe", "out.lzo"});
     ::close(writeEnd);
-    EXPECT_EQ(result.standardOutput, "lzopack: pipe: read error\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "lzopack: pipe: read error\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(file("out.lzo")));
 }
+#endif
 
 TEST_F(LzopackCli, CompressesOneByteToAFiveByteStream)
 {
     test::writeFile(file("one.bin"), Bytes{0x41});
-    const test::ProcessResult result = run({"one.bin", "one.lzo"});
-    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to one.lzo                 "
-                                     " (       5 bytes): -400% compression.\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(test::readFile(file("one.lzo")), (Bytes{0x12, 0x41, 0x11, 0x00, 0x00}));
+    const test::ProgramRun result = run({"one.bin", "one.lzo"});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to one.lzo                 "
+                          " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(test::readBytes(file("one.lzo")), (Bytes{0x12, 0x41, 0x11, 0x00, 0x00}));
 }
 
 TEST_F(LzopackCli, WithoutAnOutputNameShowsNullAndWritesNothing)
 {
     test::writeFile(file("one.bin"), Bytes{0x41});
-    const test::ProcessResult result = run({"one.bin"});
-    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to null                    "
-                                     " (       5 bytes): -400% compression.\n");
-    EXPECT_EQ(result.exitStatus, 0);
+    const test::ProgramRun result = run({"one.bin"});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to null                    "
+                          " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(folderListing(m_dir.path()), std::vector<std::string>{"one.bin"});
 }
 
 TEST_F(LzopackCli, WithAnEmptyOutputNameShowsBlanksAndWritesNothing)
 {
     test::writeFile(file("one.bin"), Bytes{0x41});
-    const test::ProcessResult result = run({"one.bin", ""});
-    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to                         "
-                                     " (       5 bytes): -400% compression.\n");
-    EXPECT_EQ(result.exitStatus, 0);
+    const test::ProgramRun result = run({"one.bin", ""});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to                         "
+                          " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(folderListing(m_dir.path()), std::vector<std::string>{"one.bin"});
 }
 
@@ -211,10 +215,10 @@ TEST_F(LzopackCli, PrintsLongNamesWholeAndMovesTheRestRight)
     const std::string inputName = "a-track-name-of-thirty-chars.vgm";
     const std::string outputName = "compressed-output-name-of-35-chars.lzo";
     test::writeFile(file(inputName), Bytes{0x41});
-    const test::ProcessResult result = run({inputName, outputName});
-    EXPECT_EQ(result.standardOutput, "Compressing " + inputName + " (       1 bytes) to " + outputName +
-                                         " (       5 bytes): -400% compression.\n");
-    EXPECT_EQ(result.exitStatus, 0);
+    const test::ProgramRun result = run({inputName, outputName});
+    EXPECT_EQ(result.out, "Compressing " + inputName + " (       1 bytes) to " + outputName +
+                              " (       5 bytes): -400% compression.\n");
+    EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(fs::exists(file(outputName)));
 }
 
@@ -222,9 +226,9 @@ TEST_F(LzopackCli, ReplacesTheInputWhenTheOutputHasItsName)
 {
     const Bytes input = test::textLike(5000, 11);
     test::writeFile(file("same.bin"), input);
-    const test::ProcessResult result = run({"same.bin", "same.bin"});
-    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-    const Bytes stream = test::readFile(file("same.bin"));
+    const test::ProgramRun result = run({"same.bin", "same.bin"});
+    EXPECT_EQ(result.status, 0) << result.out;
+    const Bytes stream = test::readBytes(file("same.bin"));
     EXPECT_LT(stream.size(), input.size());
     EXPECT_EQ(decompressSafe(stream, input.size()), input);
 }
@@ -232,25 +236,27 @@ TEST_F(LzopackCli, ReplacesTheInputWhenTheOutputHasItsName)
 TEST_F(LzopackCli, ReportsAnOutputInAMissingFolderAfterTheResultLine)
 {
     test::writeFile(file("one.bin"), Bytes{0x41});
-    const test::ProcessResult result = run({"one.bin", "no-such-folder/one.lzo"});
-    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to no-such-folder/one.lzo  "
-                                     " (       5 bytes): -400% compression.\n"
-                                     "lzopack: cannot open output file no-such-folder/one.lzo\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    const test::ProgramRun result = run({"one.bin", "no-such-folder/one.lzo"});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to no-such-folder/one.lzo  "
+                          " (       5 bytes): -400% compression.\n"
+                          "lzopack: cannot open output file no-such-folder/one.lzo\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
 }
 
+#ifndef _WIN32
 TEST_F(LzopackCli, ReportsAWriteThatDoesNotReachTheDisk)
 {
     // The full device accepts the open and refuses the data, which shows when the buffered bytes are flushed.
     test::writeFile(file("one.bin"), Bytes{0x41});
-    const test::ProcessResult result = run({"one.bin", "/dev/full"});
-    EXPECT_EQ(result.standardOutput, "Compressing one.bin                  (       1 bytes) to /dev/full               "
-                                     " (       5 bytes): -400% compression.\n"
-                                     "lzopack: write error !!\n");
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    const test::ProgramRun result = run({"one.bin", "/dev/full"});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to /dev/full               "
+                          " (       5 bytes): -400% compression.\n"
+                          "lzopack: write error !!\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
 }
+#endif
 
 TEST_F(LzopackCli, WritesTheStreamOfCompressBestAndReportsItsSizes)
 {
@@ -265,16 +271,16 @@ TEST_F(LzopackCli, WritesTheStreamOfCompressBestAndReportsItsSizes)
               0);
     expected.resize(len);
 
-    const test::ProcessResult result = run({"track.vgm", "track.lzo"});
+    const test::ProgramRun result = run({"track.vgm", "track.lzo"});
     char line[200];
     std::snprintf(line, sizeof line,
                   "Compressing track.vgm                (  150000 bytes) to track.lzo               "
                   " (%8u bytes): %2d%% compression.\n",
                   len, compressionPercentage(len, static_cast<std::uint32_t>(input.size())));
-    EXPECT_EQ(result.standardOutput, line);
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(result.exitStatus, 0);
-    const Bytes written = test::readFile(file("track.lzo"));
+    EXPECT_EQ(result.out, line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    const Bytes written = test::readBytes(file("track.lzo"));
     EXPECT_EQ(written, expected);
     EXPECT_EQ(decompressSafe(written, input.size()), input);
 }
@@ -286,16 +292,82 @@ TEST_F(LzopackCli, ShowsTheNameAndSizeWhileTheTrialsRun)
     const std::string firstPart = "Compressing big.vgm                  ( 1500000 bytes) to big.lzo                 ";
     bool sawFirstPartBeforeOutput = false;
     bool checked = false;
-    const test::ProcessResult result = run({"big.vgm", "big.lzo"}, [&](const std::string &soFar) {
+    std::string firstArrival;
+    const test::ProgramRun result = run({"big.vgm", "big.lzo"}, [&](const std::string &soFar) {
+        if (firstArrival.empty()) {
+            firstArrival = soFar;
+        }
         if (!checked && soFar.size() >= firstPart.size()) {
             checked = true;
             sawFirstPartBeforeOutput =
                 soFar.compare(0, firstPart.size(), firstPart) == 0 && !fs::exists(file("big.lzo"));
         }
     });
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(sawFirstPartBeforeOutput) << result.standardOutput;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(sawFirstPartBeforeOutput) << result.out;
+    // Written in one piece: a runtime that wrote it a byte at a time would let the first read see only a part.
+    EXPECT_EQ(firstArrival, firstPart);
 }
+
+#ifdef _WIN32
+// Windows passes the program one command line; these give it exact lines, with no shell in between, and read
+// the arguments back from the messages that name them.
+struct CommandLineCase
+{
+    const char *name;
+    std::string arguments; // the line after the program name
+    std::string standardOutput;
+    int exitStatus;
+};
+
+void PrintTo(const CommandLineCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LzopackCommandLine : public LzopackCli, public testing::WithParamInterface<CommandLineCase>
+{
+};
+
+TEST_P(LzopackCommandLine, SplitsByTheConsoleConvention)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    test::writeFile(file("a.bin"), Bytes{0x42});
+    const CommandLineCase &c = GetParam();
+    const test::ProgramRun result = test::runCommandLine(LZOPACK_BINARY, std::string(programName) + " " + c.arguments,
+                                                         {.workingFolder = m_dir.path()});
+    EXPECT_EQ(result.out, c.standardOutput);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.exitStatus);
+}
+
+const std::string resultTail = " (       5 bytes): -400% compression.\n";
+
+const CommandLineCase commandLineCases[] = {
+    {"QuotedBlanks", "\"name with blanks.bin\"", "lzopack: cannot open file name with blanks.bin\n", 1},
+    {"BackslashesAreLiteral", "dir\\sub\\x.bin", "lzopack: cannot open file dir\\sub\\x.bin\n", 1},
+    {"EscapedQuote", "a\\\"b", "lzopack: cannot open file a\"b\n", 1},
+    {"ThreeBackslashesAndAQuote", "a\\\\\\\"b", "lzopack: cannot open file a\\\"b\n", 1},
+    {"DoubledQuoteInsideQuotes", "\"a\"\"b\"", "lzopack: cannot open file a\"b\n", 1},
+    // The doubled quote ends the quoted stretch: "c" becomes a second argument, the output name.
+    {"DoubledQuoteEndsTheStretch", "\"one\"\".bin c\"", "lzopack: cannot open file one\".bin\n", 1},
+    {"TabsAndRunsOfBlanks", "  one.bin\t\t out.lzo   ",
+     "Compressing one.bin                  (       1 bytes) to out.lzo                 " + resultTail, 0},
+    {"EvenBackslashesBeforeTheClosingQuote", "\"nothing\\\\\" one.bin", "lzopack: cannot open file nothing\\\n", 1},
+    {"EmptyQuotesAreAnEmptyOutputName", "one.bin \"\"",
+     "Compressing one.bin                  (       1 bytes) to                         " + resultTail, 0},
+    // The literal quote leaves the stretch closed, so the blank after it separates.
+    {"ThreeArgumentsOnceSplit", "one.bin \"b c\"\" d", bannerAndUsage(programName), 1},
+    {"QuoteAfterALiteralOneOpensAStretch", "one.bin \"b c\"\"\" d",
+     "Compressing one.bin                  (       1 bytes) to b c\" d                  " + resultTail +
+         "lzopack: cannot open output file b c\" d\n",
+     1},
+    {"WildcardIsNotExpanded", "*.bin", "lzopack: cannot open file *.bin\n", 1},
+    {"QuestionMarkIsNotExpanded", "on?.bin", "lzopack: cannot open file on?.bin\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, LzopackCommandLine, testing::ValuesIn(commandLineCases), test::CaseName());
+#endif
 
 } // namespace
 } // namespace harpwell

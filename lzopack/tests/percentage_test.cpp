@@ -48,7 +48,9 @@ const PercentageCase percentageCases[] = {
     {2147483647u + 2147483647u / 16 + 67, 2147483647u, -6},
 };
 
-INSTANTIATE_TEST_SUITE_P(Examples, CompressionPercentage, testing::ValuesIn(percentageCases));
+INSTANTIATE_TEST_SUITE_P(Examples, CompressionPercentage, testing::ValuesIn(percentageCases), [](const auto &info) {
+    return std::to_string(info.param.len) + "_of_" + std::to_string(info.param.n);
+});
 
 TEST(CompressionPercentageOfNothing, IsZeroRatherThanADivisionByZero)
 {

@@ -31,6 +31,9 @@ constexpr char kIsOutputReason[] = "Is the output file";
 // perror's line for `fileName` with the error the failure left behind.
 void printSystemError(const char *fileName, int errorNumber)
 {
+    // perror writes past the stream; the fixed text before it may still sit in the stream's buffer (Windows
+    // buffers standard error when it goes to a file), so it goes out first.
+    fflush(stderr);
     errno = errorNumber;
     perror(fileName);
 }

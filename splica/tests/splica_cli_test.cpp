@@ -2,10 +2,19 @@
 // every file of the work folder afterwards.
 
 #include "output_stream.h"
-#include "run_program.h"
-#include "temp_folder.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,10 +78,12 @@ Entry folder(std::string name)
     return {EntryKind::Folder, std::move(name)};
 }
 
+#ifndef _WIN32
 Entry symlink(std::string name, std::string target)
 {
     return {EntryKind::Symlink, std::move(name), 0, std::move(target)};
 }
+#endif
 
 Entry hardLink(std::string name, std::string target)
 {
@@ -92,6 +104,22 @@ struct CliCase
     std::optional<long> fileSizeLimit{}; // the output then holds only this many of the joined bytes
     bool needsDevFull = false;
 };
+
+// Standard error keeps its text mode: on Windows each line feed reaches it as a carriage return and a line feed.
+std::string onStandardError(const std::string &text)
+{
+#ifdef _WIN32
+    std::string translated;
+    for (const char c : text) {
+        if (c == '\n')
+            translated += '\r';
+        translated += c;
+    }
+    return translated;
+#else
+    return text;
+#endif
+}
 
 // Keeps failure messages readable: a case prints as its title.
 void PrintTo(const CliCase &c, std::ostream *os)
@@ -133,7 +161,7 @@ TEST_P(SplicaCli, ReportsAndFilesAreExact)
     if (c.needsDevFull && !fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
 
-    TempFolder temp;
+    TempDir temp;
     const fs::path work = temp.path() / "work";
     fs::create_directory(work);
     makeEntries(work, c.entries);
@@ -147,11 +175,13 @@ TEST_P(SplicaCli, ReportsAndFilesAreExact)
     for (const std::string &name : c.outputNames)
         expected[name] = "file:" + joined;
 
-    const ProgramRun run = runProgram(SPLICA_PATH, c.arguments, work, temp.path(), c.fileSizeLimit);
+    std::vector<std::string> commandLine{SPLICA_PATH};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = runProgram(commandLine, {.workingFolder = work, .fileSizeLimit = c.fileSizeLimit});
 
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.title;
-    EXPECT_EQ(run.standardError, c.standardError) << c.title;
-    EXPECT_EQ(run.standardOutput, "") << c.title;
+    EXPECT_EQ(run.status, c.exitStatus) << c.title;
+    EXPECT_EQ(run.err, onStandardError(c.standardError)) << c.title;
+    EXPECT_EQ(run.out, "") << c.title;
     const std::map<std::string, std::string> actual = folderSnapshot(work);
     EXPECT_EQ(actual.size(), expected.size()) << c.title << ": files were created or removed";
     for (const auto &[name, state] : expected) {
@@ -212,6 +242,16 @@ const std::vector<CliCase> kCases = {
      {"missing", "a", "nowhere/out"},
      1,
      "splica could not open output file nowhere/out" + kMissing},
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file at all.
+    {"InputIsAFolder",
+     {file("a", 1100), folder("dir")},
+     {"a", "dir", "a", "out"},
+     1,
+     "splica could not open input file dir: Permission denied\n",
+     {"out"},
+     {"a"}},
+#else
     {"InputIsAFolder",
      {file("a", 1100), folder("dir")},
      {"a", "dir", "a", "out"},
@@ -219,6 +259,7 @@ const std::vector<CliCase> kCases = {
      "splica could not read input file dir: Is a directory\n",
      {"out"},
      {"a"}},
+#endif
 
     // An input that is the output file, under its own or another name: refused before any of it is copied.
     {"InputIsOutputSameName",
@@ -242,6 +283,8 @@ const std::vector<CliCase> kCases = {
      "splica could not copy input file ./out: Is the output file\n",
      {"out"},
      {"a"}},
+#ifndef _WIN32
+    // Making a symbolic link on Windows takes a privilege that a test cannot count on.
     {"InputIsOutputThroughSymlink",
      {file("a", 10), file("out", 50), symlink("link", "out")},
      {"a", "link", "out"},
@@ -249,6 +292,7 @@ const std::vector<CliCase> kCases = {
      "splica could not copy input file link: Is the output file\n",
      {"out"},
      {"a"}},
+#endif
     {"InputIsOutputThroughHardLink",
      {file("a", 10), file("out", 50), hardLink("twin", "out")},
      {"a", "twin", "out"},
@@ -256,10 +300,14 @@ const std::vector<CliCase> kCases = {
      "splica could not copy input file twin: Is the output file\n",
      {"out", "twin"},
      {"a"}},
+#ifdef _WIN32
+    {"DeviceAsInputAndOutputIsNoLoop", {}, {"NUL", "NUL"}, 0, ""},
+#else
     {"DeviceAsInputAndOutputIsNoLoop", {}, {"/dev/null", "/dev/null"}, 0, ""},
 
-    // Writes the system refuses. The stream takes a chunk whole or not at all, so the counts line names the
-    // chunk that did not fit and none of its bytes.
+    // Writes the system refuses (Windows has neither a full device nor a file size limit per process). The
+    // stream takes a chunk whole or not at all, so the counts line names the chunk that did not fit and none
+    // of its bytes.
     {"FullDeviceDuringCopy",
      {file("odd", 1023), file("big", 2 * kStreamBuffer + 100)},
      {"odd", "big", "/dev/full"},
@@ -294,10 +342,99 @@ const std::vector<CliCase> kCases = {
      {"out"},
      {"a", "b"},
      3000},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SplicaCli, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CliCase> &info) { return info.param.title; });
+
+#ifdef _WIN32
+// The C runtime's start-up expands wildcard patterns among the arguments. Each run goes through the command
+// shell, as a user's would, and no shell of the test's own sees the patterns. The runtime lists matches in the
+// order the file system gives them, so the check takes the output apart into the equal-sized inputs it joined.
+struct WildcardCase
+{
+    std::string title;
+    std::vector<std::string> files; // made before the run, each kPieceSize bytes
+    std::string arguments;          // after the program's name, as typed
+    int exitStatus;
+    std::string standardError;
+    std::vector<std::string> joined; // the inputs found in the output, in any order
+};
+
+constexpr std::size_t kPieceSize = 1500;
+
+void PrintTo(const WildcardCase &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+class SplicaWildcards : public ::testing::TestWithParam<WildcardCase>
+{
+};
+
+TEST_P(SplicaWildcards, ExpandInputPatterns)
+{
+    const WildcardCase &c = GetParam();
+    TempDir temp;
+    const fs::path work = temp.path() / "work";
+    fs::create_directory(work);
+    std::vector<Entry> entries;
+    for (const std::string &name : c.files)
+        entries.push_back(file(name, kPieceSize));
+    makeEntries(work, entries);
+
+    // cmd /s /c takes what lies between the first and the last quote as the command, unchanged.
+    const fs::path splica = fs::absolute(SPLICA_PATH).make_preferred();
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const fs::path shell = fs::path(std::wstring(system, length)) / "cmd.exe";
+    const std::string command = "cmd /s /c \"\"" + splica.string() + "\" " + c.arguments + "\"";
+    const ProgramRun run = runCommandLine(shell, command, {.workingFolder = work});
+
+    EXPECT_EQ(run.status, c.exitStatus);
+    EXPECT_EQ(run.err, onStandardError(c.standardError));
+    EXPECT_EQ(run.out, "");
+
+    std::multiset<std::string> expected;
+    for (const std::string &name : c.joined)
+        expected.insert(payload(name, kPieceSize));
+    const std::string output = readFile(work / "out");
+    ASSERT_EQ(output.size(), c.joined.size() * kPieceSize);
+    std::multiset<std::string> pieces;
+    for (std::size_t at = 0; at < output.size(); at += kPieceSize)
+        pieces.insert(output.substr(at, kPieceSize));
+    EXPECT_TRUE(pieces == expected) << "the output is not the matching inputs, each once";
+}
+
+const std::vector<WildcardCase> kWildcardCases = {
+    {"StarMatchesEveryNameWithThePrefix",
+     {"a1.bin", "a2.bin", "a10.bin", "b1.bin", "a1.txt"},
+     "a*.bin out",
+     0,
+     "",
+     {"a1.bin", "a2.bin", "a10.bin"}},
+    {"QuestionMarkMatchesOneCharacter", {"a1.bin", "a2.bin", "a10.bin"}, "a?.bin out", 0, "", {"a1.bin", "a2.bin"}},
+    {"PatternsAndNamesMix",
+     {"x.dat", "t1.vgm", "t2.vgm"},
+     "x.dat *.vgm x.dat out",
+     0,
+     "",
+     {"x.dat", "t1.vgm", "t2.vgm", "x.dat"}},
+    {"MatchingIgnoresLetterCase", {"Track1.VGM", "track2.vgm"}, "TRACK*.vgm out", 0, "", {"Track1.VGM", "track2.vgm"}},
+    // A pattern that matches nothing stays as it was typed; Windows takes no such name for a file.
+    {"PatternMatchingNothingStaysLiteral",
+     {"a1.bin"},
+     "a1.bin z*.bin out",
+     1,
+     "splica could not open input file z*.bin: Invalid argument\n",
+     {"a1.bin"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, SplicaWildcards, ::testing::ValuesIn(kWildcardCases),
+                         [](const ::testing::TestParamInfo<WildcardCase> &info) { return info.param.title; });
+#endif
 
 } // namespace
 } // namespace harpwell::test

@@ -1,42 +1,36 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
-#include <QTemporaryDir>
+#include "testsupport/temp_dir.h"
 
-#include <gtest/gtest.h>
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace harpwell::test {
 
-// A temporary folder that tests fill with track files, playlists and the player image.
+// The shared temporary folder in the window's terms: paths as QString, contents as QByteArray.
 class TestFolder
 {
 public:
-    TestFolder() { EXPECT_TRUE(m_dir.isValid()); }
-
     QString path(const QString &relative = QString()) const
     {
-        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+        const QString root = QFile::decodeName(m_dir.path().string().c_str());
+        return relative.isEmpty() ? root : root + '/' + relative;
     }
     std::string nativePath(const QString &relative = QString()) const
     {
         return QFile::encodeName(path(relative)).toStdString();
     }
 
-    // Writes `contents` to the relative path, creating its folders.
+    // Writes `contents` to the relative path, creating its folders; returns the full path.
     QString write(const QString &relative, const QByteArray &contents = QByteArray("Vgm "))
     {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).absolutePath());
-        QFile file(full);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << full.toStdString();
-        EXPECT_EQ(file.write(contents), contents.size());
-        return full;
+        m_dir.write(QFile::encodeName(relative).toStdString(),
+                    std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())));
+        return path(relative);
     }
 
     static QByteArray read(const QString &full)
@@ -46,7 +40,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    TempDir m_dir;
 };
 
 } // namespace harpwell::test

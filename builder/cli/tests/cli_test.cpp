@@ -1,10 +1,11 @@
 #include "harpwell/archive_format.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
-#include "program_run.h"
 #include "recording_host.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using test::runProgram;
 using test::TempDir;
 
 const std::string kBinary = HARPWELL_BINARY;
-const std::string kBuildSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n";
+const std::string kBuildSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] [-j N] INPUT...\n";
 const std::string kBuildHint = kBuildSynopsis + "Try 'harpwell build --help' for more information.\n";
 
 ProgramRun harpwell(std::vector<std::string> arguments)
@@ -67,11 +68,21 @@ std::vector<UsageCase> usageCases()
          2,
          "",
          "harpwell: option requires an argument -- 'o'\n" + kBuildHint},
+        {"jobs_zero",
+         {"build", "-o", "x.gba", "-j", "0", "a.vgm"},
+         2,
+         "",
+         "harpwell: invalid number of jobs '0' (1 to 1024)\n" + kBuildHint},
+        {"jobs_not_a_number",
+         {"build", "-o", "x.gba", "--jobs=many", "a.vgm"},
+         2,
+         "",
+         "harpwell: invalid number of jobs 'many' (1 to 1024)\n" + kBuildHint},
         {"missing_input",
          {"build", "-o", "/nonexistent/x.gba", "/nonexistent/a.vgm"},
          1,
          "",
-         "harpwell: cannot find /nonexistent/a.vgm: No such file or directory\n"},
+         "harpwell: cannot find /nonexistent/a.vgm: no such file or folder, or it cannot be reached\n"},
     };
 }
 
@@ -167,6 +178,24 @@ TEST_F(CliBuild, MakesTheRomTheCoreMakesFromTheSameList)
     EXPECT_EQ(test::lzoDecompress(image.payload(2), 1001), patternData(1000, 3));
 }
 
+TEST_F(CliBuild, AnyNumberOfJobsGivesTheSameRomAndTheSameLines)
+{
+    const std::vector<std::string> inputs = {dir.file("music/mix.m3u"), dir.file("music/c.vgm"), dir.file("more")};
+    std::vector<std::string> arguments = {"build", "-o", output, "--player", playerPath, "-j", "1"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ProgramRun one = harpwell(arguments);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string rom = readFile(output);
+    for (const char *jobs : {"2", "5", "64"}) {
+        arguments[6] = jobs;
+        const ProgramRun many = harpwell(arguments);
+        EXPECT_EQ(many.status, 0) << jobs;
+        EXPECT_EQ(many.out, one.out) << jobs;
+        EXPECT_EQ(many.err, one.err) << jobs;
+        EXPECT_TRUE(readFile(output) == rom) << jobs << " jobs give another ROM";
+    }
+}
+
 TEST_F(CliBuild, RelativeNamesAndDoubleDashEndOptions)
 {
     dir.write("music/-x.vgm", "dash");
@@ -219,7 +248,8 @@ TEST_F(CliBuild, UnwritableOutputIsAnError)
     const ProgramRun run = build({dir.file("music/c.vgm")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Creating ROM...\nharpwell: cannot create " + output + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "Creating ROM...\nharpwell: cannot create a file in " + output.substr(0, output.rfind('/')) +
+                           ": No such file or directory\n");
 }
 
 TEST_F(CliBuild, DamagedTrackFailsTheRunButKeepsTheRom)
@@ -254,7 +284,7 @@ TEST_F(CliBuild, RomSizeUsesTheLocalesDecimalSeparator)
         GTEST_SKIP() << "cannot compile a de_DE locale: " << made.err;
     dir.write("music/big.vgm", patternData(300000, 5));
     const ProgramRun run = runProgram({kBinary, "build", "-o", output, "-p", playerPath, dir.file("music/big.vgm")},
-                                      {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"});
+                                      {.environment = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "ROM created: out.gba (2,31Mbit)\n");
     EXPECT_EQ(readFile(output).size(), player.size() + 32 + 32 + 300000 + alignmentPadding(300000));

@@ -2,6 +2,8 @@
 // work it cannot avoid: inflating the .vgz tracks and the LZO1X-999 compressions. Each phase runs
 // in a fresh process so that its peak memory is its own.
 //
+// The build runs on 1, 2, 4 and all workers; every ROM must be the one-worker ROM byte for byte.
+//
 //   rom_build_bench [--tracks N] [--megabytes M] [--keep DIR]
 
 #include "harpwell/archive_format.h"
@@ -55,6 +57,12 @@ double peakMiB()
     return 0;
 }
 
+std::string fileBytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -73,12 +81,12 @@ void generateCorpus(const fs::path &folder, int tracks, double megabytes)
         sum += w;
     const double scale = megabytes * 1e6 / sum;
     for (int i = 0; i < tracks; ++i) {
-        harpwell::vgm::TuneSpec spec;
-        spec.seed = static_cast<std::uint32_t>(i + 1);
-        spec.targetBytes = static_cast<std::size_t>(std::clamp(weights[i] * scale, 10e3, 1e6));
-        spec.tag.trackName = "Track " + std::to_string(i + 1);
-        spec.tag.gameName = "Benchmark Corpus";
-        const std::string vgm = harpwell::vgm::composeTune(spec);
+        harpwell::vgm::TuneParameters parameters;
+        parameters.seed = static_cast<std::uint32_t>(i + 1);
+        parameters.targetBytes = static_cast<std::size_t>(std::clamp(weights[i] * scale, 10e3, 1e6));
+        parameters.tag.trackName = "Track " + std::to_string(i + 1);
+        parameters.tag.gameName = "Benchmark Corpus";
+        const std::string vgm = harpwell::vgm::composeTune(parameters);
         char name[32];
         std::snprintf(name, sizeof name, "%03d.%s", i + 1, i % 3 == 2 ? "vgz" : "vgm");
         const std::string path = (folder / "tracks" / name).string();
@@ -160,11 +168,16 @@ void libraryPhase(const fs::path &folder)
                 u(short999), u(short1), peakMiB());
 }
 
-
-// Phase "build": the whole ROM build, from adding the folder to the replaced output.
-void buildPhase(const fs::path &folder)
+fs::path romPath(const fs::path &folder, unsigned jobs)
 {
-    const std::string rom = (folder / "bench.gba").string();
+    return folder / ("bench-j" + std::to_string(jobs) + ".gba");
+}
+
+// Phase "build": the whole ROM build on `jobs` workers, from adding the folder to the replaced
+// output.
+void buildPhase(const fs::path &folder, unsigned jobs)
+{
+    const std::string rom = romPath(folder, jobs).string();
     const auto start = Clock::now();
     harpwell::TrackList list;
     list.AddPath(nullptr, (folder / "tracks").string(), -1);
@@ -172,6 +185,7 @@ void buildPhase(const fs::path &folder)
     host.output = rom;
     harpwell::RomBuildOptions options;
     options.playerPath = (folder / "harpwell.gba").string();
+    options.jobs = jobs;
     const bool created = harpwell::createRom(list, host, options).created;
     const double seconds = secondsSince(start);
     std::printf("seconds=%.6f created=%d rom_bytes=%llu peak=%.3f\n", seconds, created ? 1 : 0,
@@ -184,15 +198,17 @@ struct PhaseRun
 };
 
 // Runs this program again for one phase and reads its "key=value" line and its peak memory.
-PhaseRun runPhase(const char *self, const char *phase, const fs::path &folder)
+PhaseRun runPhase(const char *self, const char *phase, const fs::path &folder, unsigned jobs = 1)
 {
-    const std::string output = (folder / (std::string(phase) + ".txt")).string();
+    const std::string output = (folder / (std::string(phase) + std::to_string(jobs) + ".txt")).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string folderText = folder.string();
-    std::vector<char *> argv = {const_cast<char *>(self), const_cast<char *>("--phase"), const_cast<char *>(phase),
-                                folderText.data(), nullptr};
+    std::string jobsText = std::to_string(jobs);
+    std::vector<char *> argv = {const_cast<char *>(self),  const_cast<char *>("--phase"),
+                                const_cast<char *>(phase), folderText.data(),
+                                jobsText.data(),           nullptr};
     pid_t pid = 0;
     PhaseRun run;
     if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) {
@@ -216,12 +232,12 @@ PhaseRun runPhase(const char *self, const char *phase, const fs::path &folder)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--phase") == 0) {
+    if (argc == 5 && std::strcmp(argv[1], "--phase") == 0) {
         const std::string phase = argv[2];
         if (phase == "library")
             libraryPhase(argv[3]);
         else if (phase == "build")
-            buildPhase(argv[3]);
+            buildPhase(argv[3], static_cast<unsigned>(std::atoi(argv[4])));
         else
             std::printf("peak=%.3f\n", peakMiB());
         return 0;
@@ -248,15 +264,34 @@ int main(int argc, char **argv)
     // The idle phase shows what a process costs before it does anything.
     PhaseRun idle = runPhase(argv[0], "idle", folder);
     PhaseRun library = runPhase(argv[0], "library", folder);
-    PhaseRun build = runPhase(argv[0], "build", folder);
+    const unsigned all = harpwell::availableProcessors();
+    std::vector<unsigned> jobCounts = {1, 2, 4};
+    if (all > 4)
+        jobCounts.push_back(all);
+    std::map<unsigned, PhaseRun> builds;
+    for (const unsigned jobs : jobCounts)
+        builds[jobs] = runPhase(argv[0], "build", folder, jobs);
+    PhaseRun &build = builds[1];
 
     const double trackMB = library.values["track_bytes"] / 1e6;
     const double buildSeconds = build.values["seconds"];
     const double librarySeconds = library.values["seconds"];
     const double largestMiB = library.values["largest"] / kMiB;
     std::printf("track data:        %.1f MB uncompressed, largest track %.2f MiB\n", trackMB, largestMiB);
-    std::printf("build:             %.3f s, %.1f MB/s of track data (ROM %s)\n", buildSeconds, trackMB / buildSeconds,
+    std::printf("build, 1 worker:   %.3f s, %.1f MB/s of track data (ROM %s)\n", buildSeconds, trackMB / buildSeconds,
                 build.values["created"] == 1 ? "created" : "NOT created");
+    bool identical = true;
+    const std::string reference = fileBytes(romPath(folder, 1));
+    std::printf("workers:           time       speedup   peak memory   ROM\n");
+    for (const unsigned jobs : jobCounts) {
+        PhaseRun &run = builds[jobs];
+        const bool same = run.values["created"] == 1 && fileBytes(romPath(folder, jobs)) == reference;
+        identical = identical && same;
+        std::printf("  %3u              %7.3f s  %6.2fx   %7.1f MiB   %s\n", jobs, run.values["seconds"],
+                    buildSeconds / run.values["seconds"], run.values["peak"],
+                    same ? "identical to 1 worker" : "DIFFERS from 1 worker");
+    }
+    std::printf("goals:             all workers >= 6x, 2 workers >= 1.7x, peak memory < 100 MiB\n");
     std::printf("library work:      %.3f s (inflating .vgz + LZO1X-999), build / library = %.3f (goal <= 1.2)\n",
                 librarySeconds, buildSeconds / librarySeconds);
     std::printf("peak memory:       build %.1f MiB; idle process %.1f MiB; largest track %.2f MiB + 1 MiB read "
@@ -273,5 +308,5 @@ int main(int argc, char **argv)
                 library.values["fast_seconds"]);
     if (keep.empty())
         fs::remove_all(folder);
-    return build.values["created"] == 1 ? 0 : 1;
+    return build.values["created"] == 1 && identical ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #include "harpwell/gzip_reader.h"
 
+#include "harpwell/platform_files.h"
+
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace harpwell {
 namespace {
@@ -27,15 +29,21 @@ GzipReader::~GzipReader()
 bool GzipReader::open(const std::string &path)
 {
     close();
-    errno = 0;
-    m_file = gzopen(path.c_str(), "rb");
-    if (!m_file) {
-        // gzopen leaves errno at 0 when it fails for want of memory.
-        m_error = errno ? std::strerror(errno) : "out of memory";
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const FileError &error) {
+        m_error = error.reason();
         return false;
     }
+    m_file = gzdopen(file->descriptor(), "rb");
+    if (!m_file) {
+        m_error = "out of memory";
+        return false;
+    }
+    // zlib closes the descriptor from now on.
+    file->releaseDescriptor();
     gzbuffer(m_file, kInputBuffer);
-    m_path = path;
     m_error.clear();
     return true;
 }
@@ -49,14 +57,21 @@ int GzipReader::read(void *buffer, unsigned length)
     const char *message = gzerror(m_file, &code);
     // gzread reports gzip data that ends early as a plain end (0) with Z_BUF_ERROR pending.
     if (count < 0 || (count == 0 && code != Z_OK)) {
-        m_error = code == Z_ERRNO ? std::strerror(errno) : message;
-        // zlib puts the path in front of its reason; the caller names the file itself.
-        const std::string prefix = m_path + ": ";
-        if (m_error.compare(0, prefix.size(), prefix) == 0)
-            m_error.erase(0, prefix.size());
+        m_error = code == Z_ERRNO ? systemReason(errno) : message;
+        // zlib puts the file in front of its reason ("<fd:5>: "); the caller names the file itself.
+        if (m_error.starts_with("<fd:")) {
+            const std::size_t colon = m_error.find(": ");
+            if (colon != std::string::npos)
+                m_error.erase(0, colon + 2);
+        }
         return -1;
     }
     return count;
+}
+
+bool GzipReader::isDirect() const
+{
+    return m_file && gzdirect(m_file) == 1;
 }
 
 void GzipReader::close()
@@ -69,24 +84,21 @@ void GzipReader::close()
 
 std::uint64_t GzipReader::expectedLength(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    try {
+        InputFile file(path);
+        std::uint64_t hint = file.size();
+        unsigned char magic[2] = {};
+        unsigned char trailer[4] = {};
+        const bool gzip = file.readAt(0, magic, 2) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+        if (gzip && hint >= 4 && file.readAt(hint - 4, trailer, 4) == 4) {
+            const std::uint64_t inflated =
+                trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t{trailer[3]} << 24;
+            hint = inflated <= hint * kMaxInflation ? inflated : 0;
+        }
+        return hint <= kMaxHint ? hint : 0;
+    } catch (const FileError &) {
         return 0;
-    std::uint64_t hint = 0;
-    unsigned char magic[2] = {};
-    const bool gzip = std::fread(magic, 1, 2, file) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        hint = size > 0 ? static_cast<std::uint64_t>(size) : 0;
     }
-    unsigned char trailer[4] = {};
-    if (gzip && std::fseek(file, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, file) == 4) {
-        const std::uint64_t inflated =
-            trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t{trailer[3]} << 24;
-        hint = inflated <= hint * kMaxInflation ? inflated : 0;
-    }
-    std::fclose(file);
-    return hint <= kMaxHint ? hint : 0;
 }
 
 } // namespace harpwell

@@ -1,13 +1,9 @@
 #include "harpwell/profile_file.h"
 
-#include "file_descriptor.h"
 #include "harpwell/output_file.h"
-
-#include <fcntl.h>
+#include "harpwell/platform_files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 namespace harpwell {
 namespace {
@@ -15,13 +11,11 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::string_view kBlanks = " \t\r\v\f";
 
-#ifdef _WIN32
-constexpr std::string_view kPlatformLineEnding = "\r\n";
-constexpr int kOpenFlags = O_BINARY;
-#else
-constexpr std::string_view kPlatformLineEnding = "\n";
-constexpr int kOpenFlags = O_CLOEXEC;
-#endif
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The largest profile read: far more than any settings file a program writes, small enough that a
+// device or a runaway file given as one cannot fill the memory.
+constexpr std::uint64_t kMaxProfileFile = std::uint64_t{64} << 20;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -97,60 +91,57 @@ void checkKeyName(std::string_view key)
         throw std::invalid_argument("not a profile key name: \"" + std::string(key) + "\"");
 }
 
-std::string systemReason(int error)
-{
-    return std::generic_category().message(error);
-}
-
-[[noreturn]] void throwFileError(const char *action, const std::string &path, int error)
-{
-    throw ProfileError("cannot " + std::string(action) + " \"" + path + "\": " + systemReason(error));
-}
-
 } // namespace
 
-ProfileText::ProfileText(std::string_view text)
+ProfileText::ProfileText(std::string_view text) : m_text(text)
 {
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        if (newline == npos) {
-            m_lines.push_back({std::string(text), ""});
-            break;
-        }
-        const bool crlf = newline > 0 && text[newline - 1] == '\r';
-        const std::size_t contentLength = crlf ? newline - 1 : newline;
-        m_lines.push_back({std::string(text.substr(0, contentLength)), crlf ? "\r\n" : "\n"});
-        text.remove_prefix(newline + 1);
-    }
+    if (m_text.starts_with(kByteOrderMark))
+        m_start = kByteOrderMark.size();
+}
+
+ProfileText::Line ProfileText::lineAt(std::size_t begin) const
+{
+    const std::size_t newline = m_text.find('\n', begin);
+    if (newline == npos)
+        return {begin, m_text.size(), m_text.size()};
+    const bool crlf = newline > begin && m_text[newline - 1] == '\r';
+    return {begin, crlf ? newline - 1 : newline, newline + 1};
+}
+
+std::string_view ProfileText::content(const Line &line) const
+{
+    return std::string_view(m_text).substr(line.begin, line.contentEnd - line.begin);
 }
 
 std::size_t ProfileText::findSection(std::string_view section) const
 {
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const auto name = sectionName(m_lines[i].content);
+    for (std::size_t begin = m_start; begin < m_text.size(); begin = lineAt(begin).end) {
+        const auto name = sectionName(content(lineAt(begin)));
         if (name && equalIgnoringCase(*name, section))
-            return i;
+            return begin;
     }
     return npos;
 }
 
 std::size_t ProfileText::findKey(std::size_t header, std::string_view key) const
 {
-    for (std::size_t i = header + 1; i < m_lines.size() && !sectionName(m_lines[i].content); ++i) {
-        const auto line = keyLine(m_lines[i].content);
+    for (std::size_t begin = lineAt(header).end; begin < m_text.size(); begin = lineAt(begin).end) {
+        const std::string_view text = content(lineAt(begin));
+        if (sectionName(text))
+            break;
+        const auto line = keyLine(text);
         if (line && equalIgnoringCase(line->key, key))
-            return i;
+            return begin;
     }
     return npos;
 }
 
 std::string ProfileText::newLineEnding() const
 {
-    for (const Line &line : m_lines) {
-        if (!line.ending.empty())
-            return line.ending;
-    }
-    return std::string(kPlatformLineEnding);
+    const std::size_t newline = m_text.find('\n', m_start);
+    if (newline == npos)
+        return std::string(platformLineEnding());
+    return newline > m_start && m_text[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
 std::optional<std::string> ProfileText::value(std::string_view section, std::string_view key) const
@@ -161,101 +152,83 @@ std::optional<std::string> ProfileText::value(std::string_view section, std::str
     const std::size_t index = findKey(header, key);
     if (index == npos)
         return std::nullopt;
-    const std::string &content = m_lines[index].content;
-    const KeyLine line = *keyLine(content);
-    return content.substr(line.valueBegin, line.valueEnd - line.valueBegin);
+    const std::string_view text = content(lineAt(index));
+    const KeyLine line = *keyLine(text);
+    return std::string(text.substr(line.valueBegin, line.valueEnd - line.valueBegin));
 }
 
-void ProfileText::setValue(std::string_view section, std::string_view key, std::string_view value)
+bool ProfileText::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
     checkSectionName(section);
     checkKeyName(key);
     if (holdsLineBreak(value))
-        throw ProfileError("the value of \"" + std::string(key) + "\" in [" + std::string(section) +
-                           "] holds a line break, which a profile cannot store");
+        return false;
 
     const std::string ending = newLineEnding();
     const std::string keyText = std::string(key) + "=" + std::string(value);
     const std::size_t header = findSection(section);
 
     if (header == npos) {
-        if (!m_lines.empty()) {
-            if (m_lines.back().ending.empty())
-                m_lines.back().ending = ending;
+        if (m_text.size() > m_start) {
+            // The last line: the one the final line feed ends, or the text after it.
+            const std::size_t searchEnd = m_text.back() == '\n' ? m_text.size() - 1 : m_text.size();
+            std::size_t lastBegin = m_start;
+            if (searchEnd > m_start) {
+                const std::size_t newline = m_text.rfind('\n', searchEnd - 1);
+                if (newline != npos && newline >= m_start)
+                    lastBegin = newline + 1;
+            }
+            const Line last = lineAt(lastBegin);
+            const bool blank = trimmed(content(last)).empty();
+            if (last.end == last.contentEnd)
+                m_text += ending;
             // A blank line keeps the new section apart from the text above it.
-            if (!trimmed(m_lines.back().content).empty())
-                m_lines.push_back({"", ending});
+            if (!blank)
+                m_text += ending;
         }
-        m_lines.push_back({"[" + std::string(section) + "]", ending});
-        m_lines.push_back({keyText, ending});
-        return;
+        m_text += "[" + std::string(section) + "]" + ending + keyText + ending;
+        return true;
     }
 
     const std::size_t index = findKey(header, key);
     if (index != npos) {
-        std::string &content = m_lines[index].content;
-        const KeyLine line = *keyLine(content);
-        content.replace(line.valueBegin, line.valueEnd - line.valueBegin, value);
-        return;
+        const Line line = lineAt(index);
+        const KeyLine parts = *keyLine(content(line));
+        m_text.replace(line.begin + parts.valueBegin, parts.valueEnd - parts.valueBegin, value);
+        return true;
     }
 
     // After the section's last key line, so that blank lines and comments that lead into the next
     // section stay with it.
-    std::size_t after = header;
-    for (std::size_t i = header + 1; i < m_lines.size() && !sectionName(m_lines[i].content); ++i) {
-        if (keyLine(m_lines[i].content))
-            after = i;
+    Line after = lineAt(header);
+    for (std::size_t begin = after.end; begin < m_text.size(); begin = lineAt(begin).end) {
+        const Line line = lineAt(begin);
+        if (sectionName(content(line)))
+            break;
+        if (keyLine(content(line)))
+            after = line;
     }
-    if (m_lines[after].ending.empty())
-        m_lines[after].ending = ending;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(after + 1), Line{keyText, ending});
-}
-
-std::string ProfileText::text() const
-{
-    std::string result;
-    for (const Line &line : m_lines) {
-        result += line.content;
-        result += line.ending;
-    }
-    return result;
+    std::string inserted = keyText + ending;
+    if (after.end == after.contentEnd)
+        inserted.insert(0, ending);
+    m_text.insert(after.end, inserted);
+    return true;
 }
 
 ProfileText readProfileFile(const std::string &path)
 {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
-    if (fd.get() < 0) {
-        // ENOTDIR: a folder on the way is a plain file, so there is no such file either.
-        if (errno == ENOENT || errno == ENOTDIR)
-            return ProfileText();
-        throwFileError("read", path, errno);
-    }
-    std::string contents;
-    char buffer[16384];
-    for (;;) {
-        const auto got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwFileError("read", path, errno);
-        }
-        if (got == 0)
-            break;
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    return ProfileText(contents);
+    // ENOTDIR and the like: a folder on the way is a plain file, so there is no such file either.
+    if (fileStatus(path).kind == FileKind::Missing)
+        return ProfileText();
+    return ProfileText(readWholeFile(path, kMaxProfileFile));
 }
 
 void writeProfileFile(const std::string &path, const ProfileText &profile)
 {
-    try {
-        OutputFile out(path, OutputFile::Mode::KeepTarget);
-        const std::string text = profile.text();
-        out.write(text.data(), text.size());
-        out.commit();
-    } catch (const FileError &error) {
-        throw ProfileError(error.what());
-    }
+    OutputFile out(path);
+    const std::string &text = profile.text();
+    out.write(text.data(), text.size());
+    out.commit();
 }
 
 } // namespace harpwell

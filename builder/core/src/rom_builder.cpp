@@ -1,26 +1,20 @@
 #include "harpwell/rom_builder.h"
 
-#include "file_descriptor.h"
 #include "harpwell/archive_format.h"
 #include "harpwell/gzip_reader.h"
 #include "harpwell/lzo_dll.h"
 #include "harpwell/output_file.h"
 #include "harpwell/platform_files.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "track_pipeline.h"
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <clocale>
-#include <cstring>
 #include <new>
 
 namespace harpwell {
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 constexpr std::size_t kReadBufferSize = 1024 * 1024;
 
@@ -30,74 +24,13 @@ constexpr double kBytesPerMegabit = 131072.0;
 // The zero bytes that pad a payload; the entry's name bytes, which are never filled, would do too.
 constexpr unsigned char kZeros[kPayloadAlignment] = {};
 
-// Reads the player image whole.
+// The player image, read whole; no player comes near this size.
+constexpr std::uint64_t kMaxPlayerImage = std::uint64_t{1} << 30;
+
 Bytes readPlayerImage(const std::string &path)
 {
-    const auto fail = [&path](int error) -> Bytes {
-        throw BuildError("cannot read " + path + ": " + std::strerror(error));
-    };
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return fail(errno);
-    Bytes image;
-    unsigned char block[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail(errno);
-        if (got == 0)
-            return image;
-        image.insert(image.end(), block, block + got);
-    }
-}
-
-// A track's whole data as the gzip reader delivers it, gathered through the build's read buffer.
-// `failure` is set to the reader's reason when the data could not be read to its end; what was
-// delivered before is kept.
-Bytes loadTrack(const std::string &path, Bytes &readBuffer, std::string &failure)
-{
-    Bytes track;
-    try {
-        track.reserve(GzipReader::expectedLength(path));
-        GzipReader reader;
-        if (!reader.open(path)) {
-            failure = reader.error();
-            return track;
-        }
-        for (;;) {
-            const int got = reader.read(readBuffer.data(), static_cast<unsigned>(readBuffer.size()));
-            if (got < 0) {
-                failure = reader.error();
-                break;
-            }
-            if (got == 0)
-                break;
-            track.insert(track.end(), readBuffer.data(), readBuffer.data() + got);
-        }
-    } catch (const std::bad_alloc &) {
-        throw BuildError("cannot read " + path + ": " + std::strerror(ENOMEM));
-    }
-    return track;
-}
-
-// The payload of one track: its LZO1X stream when shorter than RAW_LIMIT, the data itself otherwise.
-// The track buffer is released as soon as it is no longer needed.
-Bytes packTrack(Bytes track, const std::string &path)
-{
-    if (track.size() >= RAW_LIMIT)
-        return track;
-    const auto length = static_cast<std::uint32_t>(track.size());
-    Bytes packed(lzo_dll_max_compressed_size(length));
-    std::uint32_t stored = 0;
-    const int result =
-        lzo_dll_compress(track.data(), length, packed.data(), static_cast<std::uint32_t>(packed.size()), &stored);
-    if (result != 0)
-        throw BuildError("cannot compress " + path + ": LZO error " + std::to_string(result));
-    Bytes().swap(track);
-    packed.resize(stored);
-    return packed;
+    const std::string image = readWholeFile(path, kMaxPlayerImage);
+    return Bytes(image.begin(), image.end());
 }
 
 void writeBytes(OutputFile &out, const Bytes &bytes)
@@ -105,10 +38,28 @@ void writeBytes(OutputFile &out, const Bytes &bytes)
     out.write(bytes.data(), bytes.size());
 }
 
+// The error box's text when the archive would pass `maxArchiveSize`.
+std::string archiveFullText(std::uint64_t maxArchiveSize)
+{
+    return "The tracks do not fit in one ROM: its track archive would pass " + std::to_string(maxArchiveSize) +
+           " bytes, the most its 32-bit sizes and offsets can describe. ROM creation aborted.";
+}
+
+// The listed tracks' paths in list order, one for each archive slot.
+std::vector<std::string> trackPaths(const std::vector<const Node *> &nodes)
+{
+    std::vector<std::string> paths;
+    for (const Node *node : nodes)
+        if (const std::string *path = node->path())
+            paths.push_back(*path);
+    return paths;
+}
+
 // Writes the ROM for `nodes` to `target`: the player image, the archive's header and directory
 // and every payload. Returns the ROM's length, or nothing when the archive would pass
 // `maxArchiveSize` (an error box has then said so and the target is as it was). Throws FileError
-// when the output cannot be created or written, BuildError when the player cannot be read.
+// when the output cannot be created or written, the player cannot be read or a track cannot be
+// compressed.
 std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, std::uint64_t slots,
                                       const std::string &target, BuildHost &host, const RomBuildOptions &options,
                                       RomBuildResult &result)
@@ -124,13 +75,28 @@ std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, st
 
     ArchiveEntry entry;
     std::uint64_t dataPosition = kArchiveHeaderSize + kArchiveEntrySize * slots;
+    const auto archiveFull = [&] {
+        host.showError(archiveFullText(options.maxArchiveSize));
+        result.incompleteTracks.clear();
+        return std::nullopt;
+    };
+    if (dataPosition > options.maxArchiveSize)
+        return archiveFull();
+
+    PipelineLimits limits;
+    limits.trackLimit = options.maxArchiveSize - dataPosition;
+    const unsigned workers = options.jobs > 0 ? options.jobs : availableProcessors();
+    TrackPipeline pipeline(trackPaths(nodes), workers, limits);
+    const auto whileWaiting = [&host] { host.whileWaiting(); };
     std::uint64_t stored = 0;
-    Bytes readBuffer(kReadBufferSize);
+    std::size_t slot = 0;
+    Bytes readBuffer;
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const std::string *path = nodes[i]->path();
         if (!path)
             continue;
+        const std::size_t index = slot++;
         out.seek(base + dataPosition);
         // A file deleted since it was listed is skipped without a word; its slot stays zero.
         if (!isExistingFile(*path))
@@ -139,27 +105,48 @@ std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, st
         host.setProgressPosition(static_cast<int>(std::min<std::size_t>(i, INT_MAX)));
         host.processEvents();
 
-        std::string failure;
-        const Bytes payload = packTrack(loadTrack(*path, readBuffer, failure), *path);
-        if (!failure.empty())
-            result.incompleteTracks.push_back(*path + " (" + failure + ")");
-
-        const std::size_t padding = alignmentPadding(payload.size());
-        if (dataPosition + payload.size() + padding > options.maxArchiveSize) {
-            host.showError("The tracks do not fit in one ROM: its track archive would pass " +
-                           std::to_string(options.maxArchiveSize) +
-                           " bytes, the most its 32-bit sizes and offsets can describe. ROM creation aborted.");
-            result.incompleteTracks.clear();
-            return std::nullopt;
+        PreparedTrack track = pipeline.take(index, whileWaiting);
+        if (track.error) {
+            try {
+                std::rethrow_exception(track.error);
+            } catch (const std::bad_alloc &) {
+                throw FileError::fromErrno("read", *path, ENOMEM);
+            }
         }
+        if (track.tooLarge || dataPosition + track.payload.size() > options.maxArchiveSize)
+            return archiveFull();
         entry.payload_offset = static_cast<std::uint32_t>(out.position() - base);
-        entry.stored_size = static_cast<std::uint32_t>(payload.size());
-        writeBytes(out, payload);
+        writeBytes(out, track.payload);
+        std::uint64_t length = track.payload.size();
+        Bytes().swap(track.payload);
+        // The rest of a long raw track goes straight from the reader to the ROM.
+        if (track.rest) {
+            readBuffer.resize(kReadBufferSize);
+            for (;;) {
+                const int got = track.rest->read(readBuffer.data(), static_cast<unsigned>(readBuffer.size()));
+                if (got < 0)
+                    track.failure = track.rest->error();
+                if (got <= 0)
+                    break;
+                if (dataPosition + length + static_cast<std::uint64_t>(got) > options.maxArchiveSize)
+                    return archiveFull();
+                out.write(readBuffer.data(), static_cast<std::size_t>(got));
+                length += static_cast<std::uint64_t>(got);
+            }
+            track.rest.reset();
+        }
+        if (!track.failure.empty())
+            result.incompleteTracks.push_back(*path + " (" + track.failure + ")");
+
+        const std::size_t padding = alignmentPadding(length);
+        if (dataPosition + length + padding > options.maxArchiveSize)
+            return archiveFull();
+        entry.stored_size = static_cast<std::uint32_t>(length);
         out.write(kZeros, padding);
         out.seek(base + kArchiveHeaderSize + kArchiveEntrySize * stored);
         const EntryBytes record = encodeEntry(entry);
         out.write(record.data(), record.size());
-        dataPosition += payload.size() + padding;
+        dataPosition += length + padding;
         ++stored;
     }
     Bytes().swap(readBuffer);
@@ -242,12 +229,7 @@ RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildO
     host.setProgressMax(static_cast<int>(std::min<std::size_t>(nodes.size() - 1, INT_MAX)));
     host.processEvents();
 
-    std::optional<std::uint64_t> romLength;
-    try {
-        romLength = writeRom(nodes, slots, *chosen, host, options, result);
-    } catch (const FileError &error) {
-        throw BuildError(error.what());
-    }
+    const std::optional<std::uint64_t> romLength = writeRom(nodes, slots, *chosen, host, options, result);
     if (!romLength)
         return result;
 

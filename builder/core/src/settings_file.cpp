@@ -11,17 +11,23 @@ namespace {
 constexpr std::string_view kWindowSection = "Window";
 constexpr std::string_view kFileBrowserSection = "File browser";
 
+enum class Parsed
+{
+    Number,
+    NotDecimal,
+    OutOfRange,
+};
+
 // A decimal int: an optional sign and digits, nothing else. The caller has trimmed the blanks.
-std::optional<int> parseDecimal(std::string_view text)
+Parsed parseDecimal(std::string_view text, int &value)
 {
     // from_chars takes a minus sign but not a plus sign.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
-    int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    if (end != text.data() + text.size() || (error != std::errc() && error != std::errc::result_out_of_range))
+        return Parsed::NotDecimal;
+    return error == std::errc::result_out_of_range ? Parsed::OutOfRange : Parsed::Number;
 }
 
 std::string decimal(int value)
@@ -41,12 +47,17 @@ void applyInteger(const ProfileText &profile, const std::string &fileName, std::
     // An empty value reads as absent, as the Windows profile reader gives the default for it.
     if (!text || text->empty())
         return;
-    if (const std::optional<int> value = parseDecimal(*text)) {
-        apply(*value);
+    int value = 0;
+    const Parsed parsed = parseDecimal(*text, value);
+    if (parsed == Parsed::Number) {
+        apply(value);
         return;
     }
-    messages.push_back("\"" + fileName + "\": the value \"" + *text + "\" of \"" + std::string(key) + "\" in [" +
-                       std::string(section) + "] is not a decimal integer; the setting was left as it was");
+    const std::string problem = parsed == Parsed::OutOfRange ? "is out of range" : "is not a decimal integer";
+    messages.push_back(FileError("read", fileName,
+                                 "the value \"" + *text + "\" of \"" + std::string(key) + "\" in [" +
+                                     std::string(section) + "] " + problem + "; the setting was left as it was")
+                           .what());
 }
 
 template <typename Apply>
@@ -57,11 +68,6 @@ void applyText(const ProfileText &profile, std::string_view section, std::string
 }
 
 } // namespace
-
-SettingsError::SettingsError(std::string path, const std::string &message)
-    : std::runtime_error(message), m_path(std::move(path))
-{
-}
 
 std::string settingsFilePath(std::string_view programPath)
 {
@@ -90,15 +96,21 @@ std::vector<std::string> applySettings(const ProfileText &profile, const std::st
     return messages;
 }
 
-void storeSettings(ProfileText &profile, const SettingsTarget &target)
+std::vector<std::string> storeSettings(ProfileText &profile, const SettingsTarget &target)
 {
-    profile.setValue(kWindowSection, "Left", decimal(target.windowLeft()));
-    profile.setValue(kWindowSection, "Top", decimal(target.windowTop()));
-    profile.setValue(kWindowSection, "Width", decimal(target.windowWidth()));
-    profile.setValue(kWindowSection, "Height", decimal(target.windowHeight()));
-    profile.setValue(kFileBrowserSection, "Input directory", directoryPart(target.addDialogLastFileName()));
-    profile.setValue(kFileBrowserSection, "Input filter", decimal(target.addDialogFilterIndex()));
-    profile.setValue(kFileBrowserSection, "Output file", target.saveDialogFileName());
+    std::vector<std::string> refused;
+    const auto store = [&](std::string_view section, std::string_view key, const std::string &value) {
+        if (!profile.setValue(section, key, value))
+            refused.push_back("\"" + std::string(key) + "\" in [" + std::string(section) + "]");
+    };
+    store(kWindowSection, "Left", decimal(target.windowLeft()));
+    store(kWindowSection, "Top", decimal(target.windowTop()));
+    store(kWindowSection, "Width", decimal(target.windowWidth()));
+    store(kWindowSection, "Height", decimal(target.windowHeight()));
+    store(kFileBrowserSection, "Input directory", directoryPart(target.addDialogLastFileName()));
+    store(kFileBrowserSection, "Input filter", decimal(target.addDialogFilterIndex()));
+    store(kFileBrowserSection, "Output file", target.saveDialogFileName());
+    return refused;
 }
 
 std::vector<std::string> loadSettings(const std::string &path, SettingsTarget &target)
@@ -106,7 +118,7 @@ std::vector<std::string> loadSettings(const std::string &path, SettingsTarget &t
     ProfileText profile;
     try {
         profile = readProfileFile(path);
-    } catch (const ProfileError &error) {
+    } catch (const FileError &error) {
         return {error.what()};
     }
     return applySettings(profile, path, target);
@@ -114,18 +126,18 @@ std::vector<std::string> loadSettings(const std::string &path, SettingsTarget &t
 
 void saveSettings(const std::string &path, const SettingsTarget &target)
 {
-    try {
-        // Read afresh, so that whatever else the file holds now is kept; an unreadable file is
-        // left alone rather than replaced by the seven keys.
-        ProfileText profile = readProfileFile(path);
-        try {
-            storeSettings(profile, target);
-        } catch (const ProfileError &error) {
-            throw ProfileError("cannot write \"" + path + "\": " + error.what());
-        }
-        writeProfileFile(path, profile);
-    } catch (const ProfileError &error) {
-        throw SettingsError(path, error.what());
+    // Read afresh, so that whatever else the file holds now is kept; an unreadable file is left
+    // alone rather than replaced by the seven keys.
+    ProfileText profile = readProfileFile(path);
+    const std::vector<std::string> refused = storeSettings(profile, target);
+    writeProfileFile(path, profile);
+    if (!refused.empty()) {
+        std::string keys;
+        for (const std::string &key : refused)
+            keys += (keys.empty() ? "" : ", ") + key;
+        throw FileError("write", path,
+                        "the value of " + keys + " holds a line break, which a settings file cannot store; " +
+                            (refused.size() == 1 ? "it was" : "they were") + " not saved");
     }
 }
 

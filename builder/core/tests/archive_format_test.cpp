@@ -1,4 +1,5 @@
 #include "harpwell/archive_format.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ const PaddingCase kPaddingCases[] = {
     {0, 0}, {1, 15}, {5, 11}, {15, 1}, {16, 0}, {17, 15}, {261119, 1}, {261120, 0}, {0xFFFFFFFF, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AlignmentPadding, ::testing::ValuesIn(kPaddingCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, AlignmentPadding, ::testing::ValuesIn(kPaddingCases),
+                         [](const auto &info) { return "stored_" + std::to_string(info.param.stored); });
 
 } // namespace
 } // namespace harpwell

@@ -1,6 +1,6 @@
 #include "harpwell/gzip_reader.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 

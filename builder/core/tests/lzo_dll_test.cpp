@@ -54,7 +54,9 @@ const RoundTripCase kRoundTripCases[] = {
     {"pattern", 4096}, {"noise", 4096}, {"pattern", 261119}, {"noise", 261119},
 };
 
-INSTANTIATE_TEST_SUITE_P(Inputs, LzoDllRoundTrip, ::testing::ValuesIn(kRoundTripCases));
+INSTANTIATE_TEST_SUITE_P(Inputs, LzoDllRoundTrip, ::testing::ValuesIn(kRoundTripCases), [](const auto &info) {
+    return std::string(info.param.kind) + "_" + std::to_string(info.param.length);
+});
 
 TEST(LzoDll, RefusesAnOutputSmallerThanTheBound)
 {

@@ -1,5 +1,6 @@
 #include "harpwell/output_file.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ TEST(OutputFile, GivenUpFileLeavesTargetAsItWas)
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.gba"});
 }
 
-TEST(OutputFile, ReplacedFileHasTheModeOfACreatedOne)
+TEST(OutputFile, ReplacedFileKeepsItsPermissions)
 {
     TempDir dir;
     const std::string target = dir.write("out.gba", "earlier");
@@ -65,11 +66,18 @@ TEST(OutputFile, ReplacedFileHasTheModeOfACreatedOne)
         out.write("new", 3);
         out.commit();
     }
+    const std::string created = dir.file("created.gba");
+    {
+        OutputFile out(created);
+        out.commit();
+    }
     ::umask(saved);
     struct stat info = {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(target), "new");
+    ASSERT_EQ(::stat(created.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(OutputFile, LinkKeepsPointingAtTheReplacedFile)
@@ -95,14 +103,15 @@ TEST(OutputFile, FailuresNameTheTargetAndTheReason)
         OutputFile out(missing);
         FAIL() << "created a file in a missing folder";
     } catch (const FileError &error) {
-        EXPECT_EQ(std::string(error.what()), "cannot create " + missing + ": No such file or directory");
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot create a file in " + dir.file("missing") + ": No such file or directory");
     }
     const std::string folder = dir.mkdir("out.gba");
     try {
         OutputFile out(folder);
         FAIL() << "created a file over a folder";
     } catch (const FileError &error) {
-        EXPECT_EQ(std::string(error.what()), "cannot create " + folder + ": Is a directory");
+        EXPECT_EQ(std::string(error.what()), "cannot replace " + folder + ": it is a folder, not a regular file");
     }
 }
 

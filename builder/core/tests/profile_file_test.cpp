@@ -1,6 +1,9 @@
+#include "harpwell/file_error.h"
 #include "harpwell/profile_file.h"
 #include "platform_lines.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -59,7 +62,7 @@ TEST_P(ProfileRead, FindsTheValue)
     EXPECT_EQ(ProfileText(c.text).value(c.section, c.key), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::ValuesIn(kReadCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::ValuesIn(kReadCases), test::CaseName());
 
 struct WriteCase
 {
@@ -92,6 +95,10 @@ const WriteCase kWriteCases[] = {
     {"only the first of two sections", "[a]\nx=1\n[A]\nk=2\n", "a", "k", "3", "[a]\nx=1\nk=3\n[A]\nk=2\n"},
     {"key before any section untouched", "k=1\n[a]\n", "a", "k", "2", "k=1\n[a]\nk=2\n"},
     {"comment untouched", "[a]\n;k=1\n", "a", "k", "2", "[a]\nk=2\n;k=1\n"},
+    {"byte-order mark kept before the first section", "\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "2",
+     "\xEF\xBB\xBF[a]\nk=2\n"},
+    {"byte-order mark alone", "\xEF\xBB\xBF", "a", "k", "v", "\xEF\xBB\xBF" + platformLines("[a]\nk=v\n")},
+    {"byte-order mark before crlf text", "\xEF\xBB\xBF[a]\r\n", "b", "k", "v", "\xEF\xBB\xBF[a]\r\n\r\n[b]\r\nk=v\r\n"},
 };
 
 void PrintTo(const WriteCase &c, std::ostream *os)
@@ -107,12 +114,12 @@ TEST_P(ProfileWrite, ChangesOnlyItsLine)
 {
     const WriteCase &c = GetParam();
     ProfileText profile(c.before);
-    profile.setValue(c.section, c.key, c.value);
+    EXPECT_TRUE(profile.setValue(c.section, c.key, c.value)) << c.name;
     EXPECT_EQ(profile.text(), c.after) << c.name;
     EXPECT_EQ(profile.value(c.section, c.key), c.value) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, testing::ValuesIn(kWriteCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, testing::ValuesIn(kWriteCases), test::CaseName());
 
 TEST(ProfileText, KeepsAnyTextByteForByte)
 {
@@ -128,16 +135,27 @@ TEST(ProfileText, KeepsAnyTextByteForByte)
         EXPECT_EQ(ProfileText(text).text(), text) << "text: " << testing::PrintToString(text);
 }
 
+TEST(ProfileText, TakesMemoryNearTheTextsSize)
+{
+    // 20 MB of line feeds once took a hundred times their size, a string pair for every line.
+    const std::string text(20 << 20, '\n');
+    ProfileText profile(text);
+    EXPECT_EQ(profile.value("Window", "Left"), std::nullopt);
+    ASSERT_TRUE(profile.setValue("Window", "Left", "5"));
+    EXPECT_EQ(profile.text().size(), text.size() + platformLines("[Window]\nLeft=5\n").size());
+    EXPECT_LE(profile.text().capacity(), 2 * text.size());
+}
+
 TEST(ProfileText, RefusesWhatTheFormatCannotHold)
 {
     const std::string before = "[a]\nk=1\n";
     ProfileText profile(before);
     for (const char *value : {"two\nlines", "cr\rinside", "\r\n"})
-        EXPECT_THROW(profile.setValue("a", "k", value), ProfileError) << testing::PrintToString(value);
+        EXPECT_FALSE(profile.setValue("a", "k", value)) << testing::PrintToString(value);
     for (const char *section : {"", " a", "a]", "a\nb"})
-        EXPECT_THROW(profile.setValue(section, "k", "v"), std::invalid_argument) << section;
+        EXPECT_THROW((void)profile.setValue(section, "k", "v"), std::invalid_argument) << section;
     for (const char *key : {"", "k ", "k=", ";k", "[k", "k\n"})
-        EXPECT_THROW(profile.setValue("a", key, "v"), std::invalid_argument) << key;
+        EXPECT_THROW((void)profile.setValue("a", key, "v"), std::invalid_argument) << key;
     EXPECT_EQ(profile.text(), before);
 }
 
@@ -167,7 +185,7 @@ TEST(ProfileFile, UnreadableFileNamesItsPath)
     try {
         readProfileFile(folder);
         FAIL() << "reading a folder succeeded";
-    } catch (const ProfileError &error) {
+    } catch (const FileError &error) {
         EXPECT_NE(std::string(error.what()).find(folder), std::string::npos) << error.what();
     }
 }
@@ -181,7 +199,7 @@ TEST(ProfileFile, WritesCreatesAndReplacesWholeFiles)
     EXPECT_EQ(test::readFile(path), "[a]\r\nk=1\r\n");
 
     ProfileText second = readProfileFile(path);
-    second.setValue("a", "k", "2");
+    ASSERT_TRUE(second.setValue("a", "k", "2"));
     writeProfileFile(path, second);
     EXPECT_EQ(test::readFile(path), "[a]\r\nk=2\r\n");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.ini"});
@@ -216,12 +234,14 @@ TEST(ProfileFile, FailedWriteLeavesEverythingAsItWas)
     // way that is a plain file, and a target that is a folder (the rename over it fails).
     const std::string plain = dir.write("plain", "keep");
     const std::string folder = dir.mkdir("folder.ini");
-    for (const std::string &path : {plain + "/settings.ini", folder}) {
+    // Each message names what stood in the way: the folder that is a file, the target that is a folder.
+    const std::pair<std::string, std::string> cases[] = {{plain + "/settings.ini", plain}, {folder, folder}};
+    for (const auto &[path, named] : cases) {
         try {
             writeProfileFile(path, ProfileText("[a]\nk=1\n"));
             ADD_FAILURE() << "writing " << path << " succeeded";
-        } catch (const ProfileError &error) {
-            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.path(), named) << error.what();
         }
     }
     EXPECT_EQ(test::readFile(plain), "keep");

@@ -1,9 +1,12 @@
 #include "harpwell/archive_format.h"
+#include "harpwell/file_error.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
 #include "recording_host.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -142,7 +145,8 @@ const LengthCase kLengthCases[] = {
     {0, false}, {1, false}, {2, false}, {3, false}, {261119, false}, {261120, true}, {261121, true}, {700001, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lengths, RomBuilderLength, ::testing::ValuesIn(kLengthCases));
+INSTANTIATE_TEST_SUITE_P(Lengths, RomBuilderLength, ::testing::ValuesIn(kLengthCases),
+                         [](const auto &info) { return std::to_string(info.param.length) + "_bytes"; });
 
 TEST_F(RomBuilderTest, VanishedSecondOfThreeLeavesAZeroThirdSlot)
 {
@@ -279,7 +283,9 @@ const MegabitCase kMegabitCases[] = {
      "50"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RomCreatedText, ::testing::ValuesIn(kMegabitCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, RomCreatedText, ::testing::ValuesIn(kMegabitCases), [](const auto &info) {
+    return std::to_string(info.param.bytes) + "_bytes_" + test::spelledName(info.param.decimalPoint);
+});
 
 class RomBuilderPlayerSpelling : public RomBuilderTest, public ::testing::WithParamInterface<const char *>
 {
@@ -304,7 +310,8 @@ TEST_P(RomBuilderPlayerSpelling, PlayerIsNeverTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Spellings, RomBuilderPlayerSpelling,
                          ::testing::Values("app/harpwell.gba", "app/./harpwell.gba", "app//harpwell.gba",
-                                           "app/sub/../harpwell.gba", "link.gba", "hard.gba"));
+                                           "app/sub/../harpwell.gba", "link.gba", "hard.gba"),
+                         [](const auto &info) { return test::spelledName(info.param); });
 
 TEST_F(RomBuilderTest, MissingPlayerStopsBeforeAnything)
 {
@@ -374,7 +381,7 @@ TEST_F(RomBuilderTest, FailedWriteLeavesTheEarlierFileAndNoHalfRom)
         FileSizeLimit limit(player.size() + 100000);
         createRom(list, host, options);
         FAIL() << "a write past the size limit went through";
-    } catch (const BuildError &error) {
+    } catch (const FileError &error) {
         EXPECT_EQ(std::string(error.what()), "cannot write " + *host.output + ": File too large");
     }
     EXPECT_EQ(readFile(*host.output), "earlier ROM");
@@ -389,8 +396,9 @@ TEST_F(RomBuilderTest, OutputInAMissingFolderIsAnError)
     try {
         createRom(list, host, options);
         FAIL() << "no error for a missing folder";
-    } catch (const BuildError &error) {
-        EXPECT_EQ(std::string(error.what()), "cannot create " + *host.output + ": No such file or directory");
+    } catch (const FileError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot create a file in " + dir.file("missing") + ": No such file or directory");
     }
 }
 
@@ -405,7 +413,7 @@ TEST_F(RomBuilderTest, UnreadablePlayerIsAnErrorThatLeavesNoFile)
     try {
         createRom(list, host, options);
         FAIL() << "no error for an unreadable player";
-    } catch (const BuildError &error) {
+    } catch (const FileError &error) {
         EXPECT_EQ(std::string(error.what()), "cannot read /proc/self/mem: Input/output error");
     }
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app"}));
@@ -476,8 +484,22 @@ TEST_P(RomBuilderArchiveLimit, ArchivePastItsLimitIsRefused)
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app", "b.vgm", "out.gba"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, RomBuilderArchiveLimit,
-                         ::testing::Values(LimitCase{127, false}, LimitCase{128, true}));
+INSTANTIATE_TEST_SUITE_P(Limits, RomBuilderArchiveLimit, ::testing::Values(LimitCase{127, false}, LimitCase{128, true}),
+                         [](const auto &info) { return "limit_" + std::to_string(info.param.limit); });
+
+TEST_F(RomBuilderTest, TrackLargerThanAnyArchiveIsRefusedBeforeItIsRead)
+{
+    // Sparse: five gibibytes that cost nothing on disk, and must cost nothing in memory either.
+    addTrack("a.vgm", "a");
+    const std::string huge = addTrack("huge.vgm", "");
+    std::filesystem::resize_file(huge, std::uint64_t{5} << 30);
+    dir.write("out.gba", "earlier ROM");
+    const RomBuildResult result = createRom(list, host, options);
+    EXPECT_FALSE(result.created);
+    EXPECT_EQ(host.log.back().rfind("error: The tracks do not fit in one ROM", 0), 0u) << host.log.back();
+    EXPECT_EQ(readFile(*host.output), "earlier ROM");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app", "huge.vgm", "out.gba"}));
+}
 
 TEST_F(RomBuilderTest, DamagedTracksAreStoredAndNamedInOneErrorAfterSuccess)
 {

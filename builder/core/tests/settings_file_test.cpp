@@ -1,6 +1,8 @@
 #include "harpwell/settings_file.h"
 #include "platform_lines.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +199,7 @@ TEST_P(SettingsBadValue, IsReportedOnceAndTheRestStillLoad)
 {
     const BadValueCase &c = GetParam();
     ProfileText profile(kSevenKeys);
-    profile.setValue(c.section, c.key, "12abc");
+    ASSERT_TRUE(profile.setValue(c.section, c.key, "12abc"));
     test::TempDir dir;
     const std::string path = dir.write("HarpwellBuilder.ini", profile.text());
 
@@ -215,7 +217,8 @@ TEST_P(SettingsBadValue, IsReportedOnceAndTheRestStillLoad)
     EXPECT_EQ(window.calls, expected) << c.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachIntegerKey, SettingsBadValue, testing::ValuesIn(kBadValueCases));
+INSTANTIATE_TEST_SUITE_P(EachIntegerKey, SettingsBadValue, testing::ValuesIn(kBadValueCases),
+                         [](const auto &info) { return test::testName(info.param.key); });
 
 struct DecimalCase
 {
@@ -274,7 +277,34 @@ TEST_P(SettingsDecimal, AcceptsOnlyDecimalInts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases),
+                         [](const auto &info) { return test::spelledName(info.param.text); });
+
+TEST(SettingsFile, MessagesTellANumberTooLargeFromOneThatIsNoNumber)
+{
+    ProfileText profile("[Window]\nLeft=2147483648\nTop=12abc\nWidth=-99999999999\n");
+    FakeWindow window;
+    const std::vector<std::string> messages = applySettings(profile, "s.ini", window);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "cannot read s.ini: the value \"2147483648\" of \"Left\" in [Window] is out of range; the "
+                            "setting was left as it was",
+                            "cannot read s.ini: the value \"12abc\" of \"Top\" in [Window] is not a decimal integer; "
+                            "the setting was left as it was",
+                            "cannot read s.ini: the value \"-99999999999\" of \"Width\" in [Window] is out of range; "
+                            "the setting was left as it was"}));
+}
+
+TEST(SettingsFile, ByteOrderMarkIsSkippedOnReadingAndKeptOnWriting)
+{
+    test::TempDir dir;
+    const std::string path = dir.write("HarpwellBuilder.ini", "\xEF\xBB\xBF" + kSevenKeys);
+    FakeWindow window;
+    EXPECT_TRUE(loadSettings(path, window).empty());
+    EXPECT_EQ(window.calls, kSevenCalls);
+    window.lastAddFileName = "/music/set 1/a.vgm";
+    saveSettings(path, window);
+    EXPECT_EQ(test::readFile(path), "\xEF\xBB\xBF" + kSevenKeys);
+}
 
 TEST(SettingsFile, EmptyValuesReadAsAbsentForIntegersAndAsTextOtherwise)
 {
@@ -296,9 +326,9 @@ TEST(SettingsFile, UnwritableFileIsReportedWithItsPath)
     try {
         saveSettings(path, window);
         FAIL() << "saving to " << path << " succeeded";
-    } catch (const SettingsError &error) {
-        EXPECT_EQ(error.path(), path);
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.path(), plain);
+        EXPECT_NE(std::string(error.what()).find(plain), std::string::npos) << error.what();
     }
     EXPECT_EQ(test::readFile(plain), "keep");
 }
@@ -312,18 +342,26 @@ TEST(SettingsFile, UnreadableFileIsReportedAndNeverReplaced)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(path), std::string::npos) << messages[0];
     EXPECT_TRUE(window.calls.empty());
-    EXPECT_THROW(saveSettings(path, window), SettingsError);
+    EXPECT_THROW(saveSettings(path, window), FileError);
     EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
-TEST(SettingsFile, PathWithALineBreakFailsTheSaveAndKeepsTheFile)
+TEST(SettingsFile, PathWithALineBreakIsReportedAndTheOtherSixAreSaved)
 {
     test::TempDir dir;
     const std::string path = dir.write("HarpwellBuilder.ini", kSevenKeys);
     FakeWindow window;
     window.saveFileName = "/roms/evil\n[Window]\nLeft=0.gba";
-    EXPECT_THROW(saveSettings(path, window), SettingsError);
-    EXPECT_EQ(test::readFile(path), kSevenKeys);
+    try {
+        saveSettings(path, window);
+        FAIL() << "a line break was saved";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.path(), path);
+        EXPECT_NE(std::string(error.what()).find("\"Output file\" in [File browser]"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(test::readFile(path), "[Window]\nLeft=100\nTop=50\nWidth=475\nHeight=381\n[File browser]\n"
+                                    "Input directory=\nInput filter=1\nOutput file=/roms/out.gba\n");
 }
 
 struct PathCase
@@ -358,7 +396,8 @@ TEST_P(SettingsPath, ReplacesOrAppendsTheExtension)
     EXPECT_EQ(settingsFilePath(GetParam().program), GetParam().settings) << GetParam().program;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(kPathCases));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(kPathCases),
+                         [](const auto &info) { return test::testName(info.param.program); });
 
 } // namespace
 } // namespace harpwell

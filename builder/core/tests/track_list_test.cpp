@@ -1,5 +1,6 @@
 #include "harpwell/track_list.h"
-#include "temp_dir.h"
+#include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 #include "track_list_support.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandStatesTest,
                              {"01 - p1", 1, {false, true, true}},
                              {"03 - p3", 1, {true, false, true}},
                              {"P", 3, {false, false, true}},
-                         }));
+                         }),
+                         [](const auto &info) {
+                             const std::string node = info.param.node ? info.param.node : "no node";
+                             return test::testName(node + " " + std::to_string(info.param.selected) + " selected");
+                         });
 
 // Many changes in a row keep the rows a view reads right.
 TEST_F(TrackListTest, RowsStayRightThroughMixedChanges)

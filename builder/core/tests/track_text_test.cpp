@@ -1,5 +1,6 @@
 #include "harpwell/track_text.h"
 #include "playlist_lines.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, DisplayStemTest,
                              {"/music/dotted.dir/track", "track"},
                              {"/music/.hidden.vgm", ".hidden"},
                              {"relative/x.m3u", "x"},
-                         }));
+                         }),
+                         [](const auto &info) { return test::testName(info.param.path); });
 
 struct NumberCase
 {
@@ -57,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, TrackNodeTextTest,
                              {7, "07 - Title"},
                              {10, "10 - Title"},
                              {123, "123 - Title"},
-                         }));
+                         }),
+                         [](const auto &info) {
+                             return info.param.number < 0 ? std::string("negative") : std::to_string(info.param.number);
+                         });
 
 struct LinesCase
 {
@@ -95,13 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlaylistLinesTest,
                                     "b"}},
                              {"blanks kept", " a.vgm \n", {" a.vgm "}},
                          }),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         test::CaseName());
 
 } // namespace
 } // namespace harpwell

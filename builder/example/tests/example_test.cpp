@@ -1,7 +1,8 @@
 #include "harpwell/archive_format.h"
-#include "program_run.h"
 #include "rom_image.h"
-#include "temp_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -343,9 +343,8 @@ TEST_F(DesktopTest, AKeyboardOnlySessionAddsFilesAndCreatesARomThatReadsBack)
     ASSERT_TRUE(XSession::waitFor([&] { return fs::exists(rom); })) << "no ROM at " << rom;
     ASSERT_TRUE(closeAndWait());
 
-    std::vector<std::uint8_t> romBytes;
-    std::string error;
-    ASSERT_TRUE(readRomFile(rom.string(), romBytes, error)) << error;
+    const std::string romFile = readFile(rom);
+    const std::vector<std::uint8_t> romBytes(romFile.begin(), romFile.end());
     const std::vector<std::uint8_t> playerBytes(player.begin(), player.end());
     const RomArchive archive = readArchive(romBytes, std::span<const std::uint8_t>(playerBytes));
     ASSERT_TRUE(archive.consistent);

@@ -30,8 +30,8 @@
 
 namespace harpwell {
 
-inline constexpr std::array<std::uint8_t, 16> kArchiveSignature = {
-    'T', 'a', 'l', 'v', 'o', 'r', 'e', 'n', 'L', 'U', 'M', 'O', 0x0D, 0x0A, 0x1A, 0x0A};
+inline constexpr std::array<std::uint8_t, 16> kArchiveSignature = {'T', 'a', 'l', 'v', 'o',  'r',  'e',  'n',
+                                                                   'L', 'U', 'M', 'O', 0x0D, 0x0A, 0x1A, 0x0A};
 
 inline constexpr std::size_t kArchiveHeaderSize = 32;
 inline constexpr std::size_t kArchiveEntrySize = 32;

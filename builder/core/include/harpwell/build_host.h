@@ -4,19 +4,9 @@
 // boxes, the output file's name, status and progress, and a chance to let pending events run.
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace harpwell {
-
-// A failure that ends a build: the output cannot be created or written, or the player image
-// cannot be read. The message names the file and the system's reason ("cannot write /x/y.gba:
-// No space left on device"); the front end shows it as its standard error report.
-class BuildError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The host operations of a build. Every call is made on the thread that runs the build.
 class BuildHost
@@ -43,6 +33,10 @@ public:
 
     // Lets pending events run so that the status and progress repaint.
     virtual void processEvents() = 0;
+
+    // Called now and then while the build waits for the tracks its workers prepare; the window
+    // lets events run so that it repaints and answers. Shows nothing of its own.
+    virtual void whileWaiting() {}
 
     // The ROM at `romPath` is complete (the window enables "Play ROM").
     virtual void reportSuccess(const std::string &romPath) = 0;

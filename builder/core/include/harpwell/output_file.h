@@ -1,39 +1,29 @@
 #pragma once
 
+#include "harpwell/platform_files.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace harpwell {
 
-// A file that cannot be created, written or put in place; the message names the file and the
-// system's reason ("cannot write /x/y.gba: No space left on device").
-class FileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // A file written whole before it replaces its target: the bytes go to a new temporary file in the
 // target's folder, and commit() moves that file over the target once it is complete. Until then
 // the target is left as it was, and a file given up (destroyed without commit) is removed.
-// Every failure throws FileError naming the target and the system's reason.
+//
+// The target must be a regular file or a name not taken yet. A symbolic link is followed and the
+// file it leads to is replaced, so the link stays; anything else (a folder, a device, a pipe) is
+// refused, and so is a file the user has made read-only. The replacement keeps the permissions,
+// and where the system allows the owner, of the file it replaces.
+//
+// When the folder takes no new file but the target exists and may be written, the target is
+// written in place instead: it is then cut short at the start, and a failure leaves it incomplete.
+// Every failure throws FileError naming the target (or the folder) and the reason.
 class OutputFile
 {
 public:
-    // What the replacement's permissions are.
-    enum class Mode
-    {
-        // Those of a newly created file (0666 less the umask), as for a ROM a build makes anew.
-        Created,
-        // Those the target has, when it exists, as for a file the user may have set up by hand.
-        KeepTarget,
-    };
-
-    // Creates the temporary file. A target that is a symbolic link is replaced by writing to the
-    // file it names.
-    explicit OutputFile(const std::string &target, Mode mode = Mode::Created);
+    explicit OutputFile(const std::string &target);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -52,14 +42,16 @@ public:
     // Flushes the file to the disk, closes it and moves it over the target.
     void commit();
 
+    // The file being replaced: the given name, or the file its symbolic link leads to.
     const std::string &target() const { return m_target; }
 
-private:
-    [[noreturn]] void fail(const char *what, int error) const;
+    // True when the target is written in place rather than through a temporary file.
+    bool writesInPlace() const { return m_tempPath.empty(); }
 
+private:
     std::string m_target;
     std::string m_tempPath;
-    int m_fd = -1;
+    WritableFile m_file;
     std::uint64_t m_position = 0;
     std::uint64_t m_length = 0;
 };

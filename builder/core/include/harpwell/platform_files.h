@@ -1,8 +1,16 @@
 #pragma once
 
-// The file-system facts the builder relies on, in one place: how the platform compares file names,
-// how a path is made absolute, how a folder is listed, and what counts as the same file.
+// The core's one door to the operating system. Every system call of the core is made behind these
+// declarations, and every file-system rule the builder relies on is decided here: how the platform
+// compares file names, how a path is made absolute, how a folder is listed, what counts as the same
+// file, how a file is read without blocking, and how a file is written and put in place. One source
+// file implements them for each platform (platform_posix.cpp, platform_windows.cpp); what is the
+// same everywhere is in platform_common.cpp. Paths are UTF-8 on Windows. Failures throw FileError
+// (file_error.h) unless a function says otherwise.
 
+#include "harpwell/file_error.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +18,8 @@
 #include <vector>
 
 namespace harpwell {
+
+// ---- Names and paths -----------------------------------------------------------------------
 
 // How two file names are compared: exactly (Linux and most Unix file systems) or without regard
 // to letter case (Windows).
@@ -22,8 +32,12 @@ enum class PathCase
 // The comparison the platform uses for file names.
 PathCase platformPathCase();
 
-// Three-way comparison of two paths under the given policy: negative, zero or positive.
+// Three-way comparison of two paths under the given policy: negative, zero or positive. Under
+// Insensitive, names that differ only in letter case compare equal.
 int comparePaths(std::string_view a, std::string_view b, PathCase policy);
+
+// The line ending of a text file made on this platform: "\n", or "\r\n" on Windows.
+std::string_view platformLineEnding();
 
 // The preferred directory separator of the platform.
 char pathSeparator();
@@ -31,8 +45,9 @@ char pathSeparator();
 // True for every character the platform accepts as a directory separator.
 bool isPathSeparator(char c);
 
-// The path made absolute against the current directory and normalised lexically: "." and ".."
-// resolved and repeated separators collapsed, without following symbolic links. Returns the path
+// The path made absolute against the current directory, with "." and repeated separators removed
+// and each ".." resolved the way the system resolves it: against the folder the path before it
+// leads to, after symbolic links. A path without ".." keeps its links as written. Returns the path
 // unchanged when it cannot be made absolute (no current directory).
 std::string absoluteNormalPath(const std::string &path);
 
@@ -48,12 +63,16 @@ std::string fileNamePart(const std::string &path);
 // The extension from the name's last dot on, lower-cased in ASCII (".vgm"); "" when there is none.
 std::string lowerExtension(const std::string &path);
 
-bool isExistingFile(const std::string &path);
-bool isExistingDirectory(const std::string &path);
+// ---- What a path names -----------------------------------------------------------------------
 
-// The names of a folder's entries ("." and ".." excluded), sorted by name without regard to letter
-// case so that numbered tracks arrive in order. An unreadable folder lists as empty.
-std::vector<std::string> listDirectory(const std::string &path);
+enum class FileKind
+{
+    Missing,
+    Regular,
+    Directory,
+    // A device, a pipe, a socket: something that is there but holds no file's bytes.
+    Other,
+};
 
 // What makes two paths the same file: device and inode on POSIX systems.
 struct FileIdentity
@@ -64,6 +83,31 @@ struct FileIdentity
     friend auto operator<=>(const FileIdentity &, const FileIdentity &) = default;
 };
 
+struct FileStatus
+{
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+};
+
+// What the path names, following symbolic links; Missing when it cannot be found or reached.
+// Never throws.
+FileStatus fileStatus(const std::string &path);
+
+inline bool isExistingFile(const std::string &path)
+{
+    return fileStatus(path).kind == FileKind::Regular;
+}
+
+inline bool isExistingDirectory(const std::string &path)
+{
+    return fileStatus(path).kind == FileKind::Directory;
+}
+
+// "a regular file", "a folder", "a device", "a pipe (FIFO)", "a socket": what the path names, for
+// messages that refuse it.
+std::string describeFileKind(const std::string &path);
+
 // The identity of an existing file or folder, following symbolic links; empty when it cannot be
 // found.
 std::optional<FileIdentity> fileIdentity(const std::string &path);
@@ -72,7 +116,143 @@ std::optional<FileIdentity> fileIdentity(const std::string &path);
 // absolute normal forms compare equal under the platform's policy.
 bool sameFile(const std::string &a, const std::string &b);
 
-// Reads a whole file into a byte string. Returns false when it cannot be opened or read.
-bool readWholeFile(const std::string &path, std::string &contents);
+// The file a path finally leads to when it is a symbolic link (links in its folder part resolved
+// too); the path itself otherwise, or when the link leads nowhere that can be resolved.
+std::string symbolicLinkTarget(const std::string &path);
+
+// True when the file exists and the user has made it read-only: it cannot be written, or its
+// permissions let nobody write it (which stops even an administrator on the system this program
+// was first written for).
+bool isReadOnlyFile(const std::string &path);
+
+// True when the user may add files to the folder ("" is the current folder).
+bool isWritableDirectory(const std::string &folder);
+
+// The names of a folder's entries ("." and ".." excluded), sorted by name without regard to letter
+// case (ties in the exact bytes) so that numbered tracks arrive in order. An unreadable folder
+// lists as empty.
+std::vector<std::string> listDirectory(const std::string &path);
+
+// ---- Reading -------------------------------------------------------------------------------
+
+// A regular file open for reading. Opening never blocks: a pipe or device is refused before it is
+// read ("not a regular file"), so a FIFO named like a track cannot hang the program.
+class InputFile
+{
+public:
+    // Throws FileError("read", path, reason) when the file cannot be opened or is not a regular
+    // file.
+    explicit InputFile(const std::string &path);
+    ~InputFile();
+    InputFile(InputFile &&other) noexcept;
+    InputFile &operator=(InputFile &&) = delete;
+    InputFile(const InputFile &) = delete;
+
+    // Reads up to `count` bytes at the current position: the count delivered, 0 at the end.
+    std::size_t read(void *buffer, std::size_t count);
+
+    // Reads up to `count` bytes at `offset` without moving the current position.
+    std::size_t readAt(std::uint64_t offset, void *buffer, std::size_t count);
+
+    // The file's length when it was opened.
+    std::uint64_t size() const { return m_size; }
+
+    const std::string &path() const { return m_path; }
+
+    // The open descriptor (a C runtime file descriptor), for a library that reads it itself, such
+    // as zlib's gzdopen; releaseDescriptor() then hands it over, so that the library closes it.
+    int descriptor() const { return m_fd; }
+    void releaseDescriptor() { m_fd = -1; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+// A whole regular file's bytes. Throws FileError when it cannot be read, or ("file too large")
+// when it holds more than `limit` bytes; nothing beyond the limit is read.
+std::string readWholeFile(const std::string &path, std::uint64_t limit);
+
+// ---- Writing -------------------------------------------------------------------------------
+
+struct TemporaryFile;
+
+// A file open for writing at any position. Every write is complete or throws FileError naming
+// `reportedPath` (the file the user asked for, which may differ from the one being written).
+class WritableFile
+{
+public:
+    WritableFile() = default;
+    ~WritableFile();
+    WritableFile(WritableFile &&other) noexcept;
+    WritableFile &operator=(WritableFile &&other) noexcept;
+    WritableFile(const WritableFile &) = delete;
+
+    // A new file that must not exist yet, with the permissions of a newly created file.
+    static WritableFile createNew(const std::string &path, const std::string &reportedPath);
+
+    // An existing file, cut to zero length.
+    static WritableFile truncateExisting(const std::string &path, const std::string &reportedPath);
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Writes all `count` bytes at `offset`.
+    void writeAt(std::uint64_t offset, const void *data, std::size_t count);
+
+    // Gives the file the permission bits of `original`, and its owner and group where the system
+    // allows; does nothing when `original` cannot be examined.
+    void matchAccessOf(const std::string &original);
+
+    // Flushes the file to the disk and closes it.
+    void syncAndClose();
+
+private:
+    friend TemporaryFile createTemporaryFile(const std::string &, const std::string &, const std::string &);
+    WritableFile(int fd, std::string reportedPath) : m_fd(fd), m_reportedPath(std::move(reportedPath)) {}
+    void close() noexcept;
+
+    int m_fd = -1;
+    std::string m_reportedPath;
+};
+
+// A new, empty file in `folder` whose name starts with `stem` and ends with a few random
+// characters, kept within the longest name the folder takes whenever `stem` is. Throws
+// FileError("create a file in", folder, reason) when the folder takes no new file.
+struct TemporaryFile
+{
+    std::string path;
+    WritableFile file;
+};
+TemporaryFile createTemporaryFile(const std::string &folder, const std::string &stem, const std::string &reportedPath);
+
+// Moves `from` over `to` in one step (both in one folder), then flushes the folder's entries so
+// that the move survives a crash. Throws FileError("replace", reportedPath, reason).
+void replaceFile(const std::string &from, const std::string &to, const std::string &reportedPath);
+
+// Removes a file; false when it could not be removed. Never throws.
+bool removeFile(const std::string &path) noexcept;
+
+// ---- The process ---------------------------------------------------------------------------
+
+// The number of processors this process may run on (its affinity, not the machine's count); at
+// least 1.
+unsigned availableProcessors();
+
+// Sets the process up before it opens anything: the standard descriptors 0, 1 and 2 are made to
+// exist (on the null device) so that no file opened later takes their place; a write past a file
+// size limit fails like any other instead of killing the process; and an interrupt, termination
+// or hang-up signal removes the temporary files registered below before it ends the process with
+// the signal's conventional status. Every program of the builder calls it first.
+void prepareProcess();
+
+// The program's arguments as UTF-8 text: argv itself on POSIX systems, the wide command line on
+// Windows (whose narrow argv holds only what the code page can spell).
+std::vector<std::string> programArguments(int argc, char **argv);
+
+// Registers a temporary file to be removed should the process be ended by one of those signals,
+// and forgets it again. A registered path lives in storage the signal handler can read.
+void removeOnInterrupt(const std::string &path);
+void forgetOnInterrupt(const std::string &path);
 
 } // namespace harpwell

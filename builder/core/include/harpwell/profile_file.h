@@ -11,22 +11,15 @@
 // inside it, the first matching key win. Key lines before the first section belong to no section.
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace harpwell {
 
-// A profile file that could not be read or written, or a value that cannot be stored in one.
-// what() names the file (when there is one) and the reason.
-class ProfileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The text of one profile, held in memory line by line with each line's own ending.
+// The text of one profile, held in memory as it stands in the file (a UTF-8 byte-order mark at its
+// start included) and searched line by line when asked, so that it takes no more memory than the
+// file, whatever its lines.
 class ProfileText
 {
 public:
@@ -40,39 +33,47 @@ public:
     // "=" and its line ending: only the value's text is replaced. A new key goes after the last key
     // line of its section, a new section at the end of the text. New lines take the text's line
     // ending (that of its first line), or the platform's when the text has none. Every other line
-    // stays as it was. Throws ProfileError when the value holds a line break, which would change
-    // the file's structure; throws std::invalid_argument for a section or key name the format
-    // cannot hold.
-    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    // stays as it was. Returns false, and changes nothing, when the value holds a line break,
+    // which would change the file's structure; throws std::invalid_argument for a section or key
+    // name the format cannot hold.
+    [[nodiscard]] bool setValue(std::string_view section, std::string_view key, std::string_view value);
 
     // The whole text, byte for byte as read apart from the values set.
-    std::string text() const;
+    const std::string &text() const { return m_text; }
 
 private:
+    // One line as offsets into the text: its first byte, the end of its content, and the end of its
+    // line ending ("\r\n", "\n", or none for a last line without one).
     struct Line
     {
-        std::string content; // without the line ending
-        std::string ending;  // "\r\n", "\n" or "" (the last line without one)
+        std::size_t begin;
+        std::size_t contentEnd;
+        std::size_t end;
     };
 
-    // Index of the first header of `section`, or npos.
+    Line lineAt(std::size_t begin) const;
+    std::string_view content(const Line &line) const;
+    // Offset of the first header line of `section`, or npos.
     std::size_t findSection(std::string_view section) const;
-    // Index of the first key line of `key` in the section whose header is at `header`, or npos.
+    // Offset of the first key line of `key` in the section whose header is at `header`, or npos.
     std::size_t findKey(std::size_t header, std::string_view key) const;
     std::string newLineEnding() const;
 
-    std::vector<Line> m_lines;
+    std::string m_text;
+    // Where the first line begins: after a byte-order mark.
+    std::size_t m_start = 0;
 };
 
 // Reads the profile file at `path`. A file that does not exist reads as an empty profile. Throws
-// ProfileError naming the path and the system's reason when the file exists but cannot be read.
+// FileError naming the path and the reason when the file exists but cannot be read (or is larger
+// than any settings file, 64 MiB).
 ProfileText readProfileFile(const std::string &path);
 
 // Replaces the file at `path` with the profile's text, creating it when missing. The text goes to a
 // temporary file in the same folder, which is flushed to disk and then renamed over the old file,
 // so the file is never left truncated or half written. A symbolic link is followed and its target
-// replaced. Throws ProfileError naming the path and the system's reason on failure, with the old
-// file untouched and no temporary file left behind.
+// replaced (see OutputFile). Throws FileError naming the path and the reason on failure, with the
+// old file untouched and no temporary file left behind.
 void writeProfileFile(const std::string &path, const ProfileText &profile);
 
 } // namespace harpwell

@@ -33,6 +33,9 @@ struct RomBuildOptions
     // The largest archive the build writes; archive_size and every offset are 32 bits wide.
     // Lowered only by tests.
     std::uint64_t maxArchiveSize = 0xFFFFFFFFu;
+    // How many workers read and compress the tracks ahead of the writer; 0 for one per processor
+    // the program may run on. Every number gives the same ROM and the same messages.
+    unsigned jobs = 0;
 };
 
 // What a build produced: everything a front end decides its status and warnings from.
@@ -56,7 +59,7 @@ struct RomBuildResult
 // ROM to a temporary file beside it and moves it over the output only once it is complete.
 // Expected conditions (no player, no tracks, too many tracks, output over the player, an archive
 // past 32 bits) are shown through host.showError/askYesNo and leave every file as it was.
-// Throws BuildError when the output cannot be created or written or the player cannot be read;
+// Throws FileError when the output cannot be created or written or the player cannot be read;
 // the output is then left as it was before the build.
 RomBuildResult createRom(const TrackList &list, BuildHost &host, const RomBuildOptions &options);
 

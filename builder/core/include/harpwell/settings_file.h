@@ -15,9 +15,9 @@
 //
 // Integers are written in decimal. Keys are read and written in this order.
 
+#include "harpwell/file_error.h"
 #include "harpwell/profile_file.h"
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,18 +56,6 @@ public:
     virtual void setSaveDialogFileName(const std::string &fileName) = 0;
 };
 
-// A settings file that could not be saved. what() names the path and the system's reason.
-class SettingsError : public std::runtime_error
-{
-public:
-    SettingsError(std::string path, const std::string &message);
-
-    const std::string &path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // The settings file of the program at `programPath`: its extension replaced by ".ini", or ".ini"
 // appended when the file name has none ("/opt/HarpwellBuilder" -> "/opt/HarpwellBuilder.ini"). Only
 // the text is looked at; nothing is read from disk. Returns "" for an empty program path.
@@ -77,7 +65,8 @@ std::string settingsFilePath(std::string_view programPath);
 // is read. A key that is absent, or an integer key whose value is empty, leaves its setting as it
 // is, so that a first run without a file keeps every default. Never throws for the file's sake:
 // returns one message for each problem met, empty when there was none. A stored integer that is not
-// a decimal integer gives a message naming the file, the key and the value; that key is skipped and
+// a decimal integer, or too large for an int, gives a message naming the file, the key and the
+// value; that key is skipped and
 // the rest are still read. A file that exists but cannot be read gives one message with its path and
 // the system's reason, and nothing is applied.
 [[nodiscard]] std::vector<std::string> loadSettings(const std::string &path, SettingsTarget &target);
@@ -86,14 +75,16 @@ std::string settingsFilePath(std::string_view programPath);
 // "Input directory" is the folder part, with its trailing separator, of addDialogLastFileName(), so
 // it is empty after a run in which the add dialog was never confirmed. Every other line of an
 // existing file is kept byte for byte. The file is replaced in one step, so a failure leaves the old
-// file (or none) as it was and writes none of the keys. Throws SettingsError naming the path and the
-// reason when the file cannot be read or written.
+// file (or none) as it was and writes none of the keys. Throws FileError naming the path and the
+// reason when the file cannot be read or written. A value that holds a line break (a file name may,
+// on Linux) cannot be stored: the other keys are saved, and then FileError names the key refused.
 void saveSettings(const std::string &path, const SettingsTarget &target);
 
 // The in-memory halves of loadSettings and saveSettings, on profile text already held; `fileName`
-// names the file in messages. storeSettings throws ProfileError for a path holding a line break.
+// names the file in messages. storeSettings returns the keys it could not store, as "\"Key\" in
+// [Section]", because their values hold a line break.
 [[nodiscard]] std::vector<std::string> applySettings(const ProfileText &profile, const std::string &fileName,
                                                      SettingsTarget &target);
-void storeSettings(ProfileText &profile, const SettingsTarget &target);
+[[nodiscard]] std::vector<std::string> storeSettings(ProfileText &profile, const SettingsTarget &target);
 
 } // namespace harpwell

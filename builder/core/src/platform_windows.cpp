@@ -1,0 +1,537 @@
+// The platform layer on Windows: the only file of the core that calls the Windows API.
+//
+// The choices this platform makes, in one place:
+// - paths are UTF-8 inside the program and UTF-16 at the system, so every name the file system
+//   holds can be spelled;
+// - file names compare without regard to letter case, by the system's own ordinal rules
+//   (CompareStringOrdinal), not by ASCII alone;
+// - a path is made absolute and normal the way the system does it (GetFullPathNameW: "." and ".."
+//   are resolved in the text, as Windows resolves them);
+// - two paths are the same file when the volume serial number and the file index match;
+// - "\" is the preferred separator, "/" is taken too;
+// - a file with the read-only attribute is read-only; a replaced file keeps its attributes and
+//   security through ReplaceFileW;
+// - Ctrl+C, Ctrl+Break and closing the console remove the registered temporary files before the
+//   process ends as it would have.
+
+#include "harpwell/platform_files.h"
+#include "platform_internal.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <random>
+#include <utility>
+
+namespace harpwell {
+namespace {
+
+std::wstring wide(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+    return result;
+}
+
+std::string narrow(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length, nullptr,
+                              nullptr);
+    return result;
+}
+
+// The system's text for a Windows error code, without its trailing line break.
+std::string windowsReason(DWORD code)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
+    if (buffer)
+        ::LocalFree(buffer);
+    while (!text.empty() &&
+           (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    return narrow(text);
+}
+
+FileError windowsError(std::string action, std::string path, DWORD code = ::GetLastError())
+{
+    return FileError(std::move(action), std::move(path), windowsReason(code));
+}
+
+// An open handle, closed when it goes out of scope.
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle()
+    {
+        if (valid())
+            ::CloseHandle(m_handle);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// Opens a path only to look at it: no access to the data, every sharing mode, folders too, and
+// never waiting on a device or pipe.
+Handle openForQuery(const std::wstring &path)
+{
+    return Handle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+int compareIgnoringCase(const std::wstring &a, const std::wstring &b)
+{
+    const int result =
+        ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+    return result == CSTR_LESS_THAN ? -1 : (result == CSTR_GREATER_THAN ? 1 : 0);
+}
+
+std::string randomLetters(std::size_t count)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string letters(count, ' ');
+    for (char &c : letters)
+        c = kLetters[pick(random)];
+    return letters;
+}
+
+// Reads until `count` bytes or the end, at the current position.
+std::size_t readFully(int fd, void *buffer, std::size_t count, const std::string &path)
+{
+    auto *bytes = static_cast<unsigned char *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(count - done, INT_MAX));
+        const int got = ::_read(fd, bytes + done, chunk);
+        if (got < 0)
+            throw FileError::fromErrno("read", path, errno);
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void deleteNow(const char *path)
+{
+    ::DeleteFileW(wide(path).c_str());
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+        forEachFileToRemoveOnInterrupt(deleteNow);
+    // The default handler then ends the process as it always does.
+    return FALSE;
+}
+
+} // namespace
+
+// ---- Names and paths -----------------------------------------------------------------------
+
+PathCase platformPathCase()
+{
+    return PathCase::Insensitive;
+}
+
+int comparePaths(std::string_view a, std::string_view b, PathCase policy)
+{
+    if (policy == PathCase::Insensitive)
+        return compareIgnoringCase(wide(std::string(a)), wide(std::string(b)));
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string_view platformLineEnding()
+{
+    return "\r\n";
+}
+
+char pathSeparator()
+{
+    return '\\';
+}
+
+bool isPathSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+std::string absoluteNormalPath(const std::string &path)
+{
+    if (path.empty())
+        return path;
+    const std::wstring given = wide(path);
+    const DWORD needed = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    // A trailing separator is dropped, except the one of a drive's root ("C:\").
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+        full.pop_back();
+    return narrow(full);
+}
+
+// ---- What a path names -----------------------------------------------------------------------
+
+FileStatus fileStatus(const std::string &path)
+{
+    if (path.empty())
+        return {};
+    const Handle handle = openForQuery(wide(path));
+    if (!handle.valid())
+        return {};
+    FileStatus status;
+    const DWORD type = ::GetFileType(handle.get());
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle.get(), &info)) {
+        status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory : FileKind::Regular;
+        status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+        status.identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    } else {
+        status.kind = FileKind::Other;
+    }
+    return status;
+}
+
+std::string describeFileKind(const std::string &path)
+{
+    const Handle handle = openForQuery(wide(path));
+    if (!handle.valid())
+        return "missing";
+    switch (::GetFileType(handle.get())) {
+    case FILE_TYPE_DISK:
+        return fileStatus(path).kind == FileKind::Directory ? "a folder" : "a regular file";
+    case FILE_TYPE_CHAR:
+        return "a device";
+    case FILE_TYPE_PIPE:
+        return "a pipe (FIFO)";
+    default:
+        return "not a regular file";
+    }
+}
+
+std::string symbolicLinkTarget(const std::string &path)
+{
+    const std::wstring given = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(given.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    const Handle handle = openForQuery(given);
+    if (!handle.valid())
+        return path;
+    std::wstring final(32768, L'\0');
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle.get(), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= final.size())
+        return path;
+    final.resize(length);
+    // "\\?\C:\x" names "C:\x"; "\\?\UNC\server\share" names "\\server\share".
+    if (final.starts_with(L"\\\\?\\UNC\\"))
+        final = L"\\\\" + final.substr(8);
+    else if (final.starts_with(L"\\\\?\\"))
+        final = final.substr(4);
+    return narrow(final);
+}
+
+bool isReadOnlyFile(const std::string &path)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool isWritableDirectory(const std::string &folder)
+{
+    // Whether the folder's security lets this user add a file is only known by trying; the
+    // read-only attribute of a folder does not stop that.
+    return isExistingDirectory(folder.empty() ? "." : folder);
+}
+
+std::vector<std::string> listDirectory(const std::string &path)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry = {};
+    const std::wstring pattern = wide(withTrailingSeparator(path)) + L"*";
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return {};
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end(), [](const std::wstring &a, const std::wstring &b) {
+        const int c = compareIgnoringCase(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::vector<std::string> result;
+    result.reserve(names.size());
+    for (const std::wstring &name : names)
+        result.push_back(narrow(name));
+    return result;
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+InputFile::InputFile(const std::string &path) : m_path(path)
+{
+    // Looked at before it is opened: reading a console or a pipe would wait for input.
+    const FileStatus status = fileStatus(path);
+    if (status.kind == FileKind::Directory)
+        throw FileError::fromErrno("read", path, EISDIR);
+    if (status.kind == FileKind::Other)
+        throw FileError("read", path, "not a regular file");
+    const int fd = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        throw FileError::fromErrno("read", path, errno);
+    struct _stat64 info = {};
+    if (::_fstat64(fd, &info) != 0 || !(info.st_mode & _S_IFREG)) {
+        ::_close(fd);
+        throw FileError("read", path, "not a regular file");
+    }
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    m_fd = fd;
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::_close(m_fd);
+}
+
+InputFile::InputFile(InputFile &&other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size)
+{
+}
+
+std::size_t InputFile::read(void *buffer, std::size_t count)
+{
+    return readFully(m_fd, buffer, count, m_path);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, void *buffer, std::size_t count)
+{
+    const __int64 saved = ::_telli64(m_fd);
+    if (saved < 0 || ::_lseeki64(m_fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+        throw FileError::fromErrno("read", m_path, errno);
+    const std::size_t got = readFully(m_fd, buffer, count, m_path);
+    ::_lseeki64(m_fd, saved, SEEK_SET);
+    return got;
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+WritableFile::~WritableFile()
+{
+    close();
+}
+
+WritableFile::WritableFile(WritableFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_reportedPath(std::move(other.m_reportedPath))
+{
+}
+
+WritableFile &WritableFile::operator=(WritableFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_reportedPath = std::move(other.m_reportedPath);
+    }
+    return *this;
+}
+
+void WritableFile::close() noexcept
+{
+    if (m_fd >= 0)
+        ::_close(std::exchange(m_fd, -1));
+}
+
+WritableFile WritableFile::createNew(const std::string &path, const std::string &reportedPath)
+{
+    const int fd =
+        ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        throw FileError::fromErrno("create", reportedPath, errno);
+    return WritableFile(fd, reportedPath);
+}
+
+WritableFile WritableFile::truncateExisting(const std::string &path, const std::string &reportedPath)
+{
+    const int fd = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        throw FileError::fromErrno("write", reportedPath, errno);
+    return WritableFile(fd, reportedPath);
+}
+
+void WritableFile::writeAt(std::uint64_t offset, const void *data, std::size_t count)
+{
+    if (::_lseeki64(m_fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+        throw FileError::fromErrno("write", m_reportedPath, errno);
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (count > 0) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX));
+        const int written = ::_write(m_fd, bytes, chunk);
+        if (written < 0)
+            throw FileError::fromErrno("write", m_reportedPath, errno);
+        if (written == 0)
+            throw FileError::fromErrno("write", m_reportedPath, ENOSPC);
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+void WritableFile::matchAccessOf(const std::string &)
+{
+    // ReplaceFileW gives the replacement the replaced file's attributes and security.
+}
+
+void WritableFile::syncAndClose()
+{
+    if (::_commit(m_fd) != 0)
+        throw FileError::fromErrno("write", m_reportedPath, errno);
+    if (::_close(std::exchange(m_fd, -1)) != 0)
+        throw FileError::fromErrno("write", m_reportedPath, errno);
+}
+
+TemporaryFile createTemporaryFile(const std::string &folder, const std::string &stem, const std::string &reportedPath)
+{
+    const std::string where = folder.empty() ? "." : folder;
+    // "." + eight letters + ".tmp" follow the stem; it is cut, in UTF-16 units and never inside a
+    // surrogate pair, so that the whole name stays within the 255 a name may have.
+    constexpr std::size_t kSuffix = 13;
+    std::wstring shortStem = wide(stem);
+    if (shortStem.size() > 255 - kSuffix) {
+        shortStem.resize(255 - kSuffix);
+        if (!shortStem.empty() && shortStem.back() >= 0xD800 && shortStem.back() <= 0xDBFF)
+            shortStem.pop_back();
+    }
+    const std::string prefix = withTrailingSeparator(where) + narrow(shortStem) + ".";
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = prefix + randomLetters(8) + ".tmp";
+        removeOnInterrupt(path);
+        const int fd = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                                _S_IREAD | _S_IWRITE);
+        if (fd >= 0)
+            return {std::move(path), WritableFile(fd, reportedPath)};
+        error = errno;
+        forgetOnInterrupt(path);
+        if (error != EEXIST)
+            break;
+    }
+    std::string shown = where;
+    while (shown.size() > 3 && isPathSeparator(shown.back()))
+        shown.pop_back();
+    throw FileError::fromErrno("create a file in", shown, error);
+}
+
+void replaceFile(const std::string &from, const std::string &to, const std::string &reportedPath)
+{
+    // Full paths: ReplaceFileW does not take relative ones everywhere (wine refuses them).
+    const std::wstring source = wide(absoluteNormalPath(from));
+    const std::wstring target = wide(absoluteNormalPath(to));
+    // ReplaceFileW keeps the replaced file's attributes, security and creation time; a target that
+    // does not exist yet is simply moved into place.
+    const bool replaced = isExistingFile(to) ? ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                             : ::MoveFileExW(source.c_str(), target.c_str(),
+                                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!replaced)
+        throw windowsError("replace", reportedPath);
+    forgetOnInterrupt(from);
+}
+
+bool removeFile(const std::string &path) noexcept
+{
+    const bool removed = ::DeleteFileW(wide(path).c_str()) != 0;
+    forgetOnInterrupt(path);
+    return removed;
+}
+
+// ---- The process ---------------------------------------------------------------------------
+
+unsigned availableProcessors()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info = {};
+    ::GetSystemInfo(&info);
+    return std::max<DWORD>(info.dwNumberOfProcessors, 1);
+}
+
+void prepareProcess()
+{
+    // A standard descriptor with nothing behind it is put on the null device, so that no file
+    // opened later takes its number.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::_get_osfhandle(fd) != -1)
+            continue;
+        const int null = ::_open("NUL", _O_RDWR | _O_BINARY);
+        if (null < 0)
+            break;
+        if (null != fd) {
+            ::_dup2(null, fd);
+            ::_close(null);
+        }
+    }
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+std::vector<std::string> programArguments(int argc, char **argv)
+{
+    int count = 0;
+    wchar_t **arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!arguments || count != argc) {
+        if (arguments)
+            ::LocalFree(arguments);
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back(narrow(arguments[i]));
+    ::LocalFree(arguments);
+    return result;
+}
+
+} // namespace harpwell

@@ -1,0 +1,182 @@
+#include "track_pipeline.h"
+
+#include "harpwell/archive_format.h"
+#include "harpwell/lzo_dll.h"
+#include "harpwell/platform_files.h"
+
+#include <lzo/lzoconf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <new>
+#include <system_error>
+
+namespace harpwell {
+namespace {
+
+// How much a worker reads at a time; small enough that a stop is seen promptly.
+constexpr std::size_t kReadChunk = 256 * 1024;
+
+// How much of a raw track a worker holds before it leaves the rest for the writer to copy.
+constexpr std::size_t kRawInMemoryMax = std::size_t{4} << 20;
+
+// How often a writer waiting for a track lets the front end run.
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+
+// The LZO1X stream of a track shorter than RAW_LIMIT.
+Bytes compressTrack(const Bytes &track, const std::string &path)
+{
+    const auto length = static_cast<std::uint32_t>(track.size());
+    Bytes packed(lzo_dll_max_compressed_size(length));
+    std::uint32_t stored = 0;
+    const int result =
+        lzo_dll_compress(track.data(), length, packed.data(), static_cast<std::uint32_t>(packed.size()), &stored);
+    if (result == LZO_E_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    if (result != 0)
+        throw FileError("compress", path, "LZO error " + std::to_string(result));
+    packed.resize(stored);
+    packed.shrink_to_fit();
+    return packed;
+}
+
+} // namespace
+
+TrackPipeline::TrackPipeline(std::vector<std::string> paths, unsigned workers, PipelineLimits limits)
+    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size())
+{
+    workers = std::max(1u, workers);
+    // Raw tracks held by the workers share the waiting bytes with everything else.
+    m_rawInMemory = std::clamp<std::size_t>(static_cast<std::size_t>(m_limits.waitingBytes / (2 * workers)), RAW_LIMIT,
+                                            kRawInMemoryMax);
+    if (workers == 1)
+        return;
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, m_paths.size()));
+    m_workers.reserve(workers);
+    // A process short of memory or threads builds on the workers it could start; with none, the
+    // writer prepares each track itself.
+    try {
+        for (unsigned i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+    }
+}
+
+TrackPipeline::~TrackPipeline()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &worker : m_workers)
+        worker.join();
+}
+
+void TrackPipeline::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // A worker starts a track only while the waiting payloads leave room, except the track the
+        // writer needs next, which never waits.
+        m_changed.wait(lock, [this] {
+            return m_stopping || m_nextToStart >= m_paths.size() || m_nextToStart <= m_nextToTake ||
+                   m_waitingBytes < m_limits.waitingBytes;
+        });
+        if (m_stopping || m_nextToStart >= m_paths.size())
+            return;
+        const std::size_t index = m_nextToStart++;
+        lock.unlock();
+        PreparedTrack track = prepare(index);
+        lock.lock();
+        m_waitingBytes += track.payload.size();
+        m_ready[index] = std::move(track);
+        m_changed.notify_all();
+    }
+}
+
+PreparedTrack TrackPipeline::take(std::size_t index, const std::function<void()> &whileWaiting)
+{
+    if (m_workers.empty())
+        return prepare(index);
+    std::unique_lock lock(m_mutex);
+    m_nextToTake = index;
+    m_changed.notify_all();
+    while (!m_ready[index]) {
+        if (!m_changed.wait_for(lock, kWaitSlice, [&] { return m_ready[index].has_value(); })) {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
+    }
+    PreparedTrack track = std::move(*m_ready[index]);
+    m_ready[index].reset();
+    m_waitingBytes -= track.payload.size();
+    m_nextToTake = index + 1;
+    m_changed.notify_all();
+    lock.unlock();
+    // Memory a worker could not get may be there for one track alone: the writer tries once more
+    // itself before the build fails for it.
+    if (track.outOfMemory)
+        track = prepare(index);
+    return track;
+}
+
+PreparedTrack TrackPipeline::prepare(std::size_t index) const
+{
+    const std::string &path = m_paths[index];
+    PreparedTrack track;
+    try {
+        auto reader = std::make_unique<GzipReader>();
+        Bytes data;
+        if (reader->open(path)) {
+            // A file stored as it is tells its length before a byte is read.
+            if (reader->isDirect() && fileStatus(path).size > m_limits.trackLimit) {
+                track.tooLarge = true;
+                return track;
+            }
+            data.reserve(std::min<std::uint64_t>(GzipReader::expectedLength(path), m_rawInMemory));
+            for (;;) {
+                if (m_stopping)
+                    return track;
+                // Past RAW_LIMIT the track is stored as it is: the rest need not be held here.
+                if (data.size() >= m_rawInMemory) {
+                    track.rest = std::move(reader);
+                    break;
+                }
+                const std::size_t held = data.size();
+                data.resize(held + kReadChunk);
+                const int got = reader->read(data.data() + held, static_cast<unsigned>(kReadChunk));
+                data.resize(held + static_cast<std::size_t>(std::max(got, 0)));
+                if (got < 0)
+                    track.failure = reader->error();
+                if (got <= 0)
+                    break;
+                if (data.size() > m_limits.trackLimit) {
+                    track.tooLarge = true;
+                    return track;
+                }
+            }
+        } else {
+            track.failure = reader->error();
+        }
+        if (data.size() >= RAW_LIMIT) {
+            track.raw = true;
+            track.payload = std::move(data);
+        } else {
+            track.payload = compressTrack(data, path);
+        }
+    } catch (const std::bad_alloc &) {
+        track = PreparedTrack();
+        track.outOfMemory = true;
+        track.error = std::current_exception();
+    } catch (...) {
+        // Kept as it was thrown: where memory ran out, a new error might not be made here.
+        track = PreparedTrack();
+        track.error = std::current_exception();
+    }
+    return track;
+}
+
+} // namespace harpwell

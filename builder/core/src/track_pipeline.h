@@ -1,0 +1,89 @@
+#pragma once
+
+// The work of a ROM build that no user sees: reading, inflating and compressing the tracks. Workers
+// do it ahead of the writer, which takes the results strictly in list order and does everything a
+// user can see itself, so that a build on any number of workers shows and writes exactly what a
+// build on one does. With one worker nothing runs on another thread: each track is prepared when
+// the writer takes it.
+
+#include "harpwell/file_error.h"
+#include "harpwell/gzip_reader.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harpwell {
+
+using Bytes = std::vector<unsigned char>;
+
+// One track made ready for the archive.
+struct PreparedTrack
+{
+    // The payload: the LZO1X stream of a track shorter than RAW_LIMIT, or the first bytes of a
+    // longer one, stored as it is.
+    Bytes payload;
+    bool raw = false;
+    // For a raw track not held whole: the reader positioned after `payload`, for the writer to copy
+    // the rest from. Empty when the payload is the whole track.
+    std::unique_ptr<GzipReader> rest;
+    // Why the track's data ends early (a damaged .vgz, a read error); "" when it was read whole.
+    std::string failure;
+    // True when the track alone is longer than the archive can hold; nothing more was read.
+    bool tooLarge = false;
+    // A failure that ends the build (the track could not be compressed, memory ran out), for the
+    // writer to raise in its turn.
+    std::exception_ptr error;
+    // True when that failure was memory running out.
+    bool outOfMemory = false;
+};
+
+struct PipelineLimits
+{
+    // The longest track the archive could take; reading stops once a track passes it.
+    std::uint64_t trackLimit = 0xFFFFFFFFu;
+    // How many bytes of prepared payloads may wait for the writer in all.
+    std::uint64_t waitingBytes = std::uint64_t{48} << 20;
+};
+
+class TrackPipeline
+{
+public:
+    // Prepares the tracks at `paths`, in order, on `workers` threads (1: on the caller's thread).
+    TrackPipeline(std::vector<std::string> paths, unsigned workers, PipelineLimits limits);
+    // Stops the workers at their next step and waits for them.
+    ~TrackPipeline();
+    TrackPipeline(const TrackPipeline &) = delete;
+    TrackPipeline &operator=(const TrackPipeline &) = delete;
+
+    // The track at `index`, which is one past the index taken before. While it is not ready yet,
+    // `whileWaiting` is called now and then.
+    PreparedTrack take(std::size_t index, const std::function<void()> &whileWaiting);
+
+private:
+    void work();
+    PreparedTrack prepare(std::size_t index) const;
+
+    std::vector<std::string> m_paths;
+    PipelineLimits m_limits;
+    std::size_t m_rawInMemory;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<PreparedTrack>> m_ready;
+    std::size_t m_nextToStart = 0;
+    std::size_t m_nextToTake = 0;
+    std::uint64_t m_waitingBytes = 0;
+    std::atomic<bool> m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace harpwell

@@ -1,0 +1,98 @@
+#include "harpwell/extract_directory.h"
+
+#include "harpwell/file_error.h"
+#include "harpwell/platform_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace harpwell {
+namespace {
+
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+bool isPlainFileName(const std::string &name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (isPathSeparator(c))
+            return false;
+    return true;
+}
+
+void writeAll(WritableFile &file, const ByteSource &bytes)
+{
+    std::uint64_t at = 0;
+    forEachBlock(bytes, 0, bytes.size(), kWriteBlock, [&](std::span<const std::uint8_t> block) {
+        file.writeAt(at, block.data(), block.size());
+        at += block.size();
+        return true;
+    });
+}
+
+} // namespace
+
+ExtractDirectory::ExtractDirectory(const std::string &path) : m_path(path)
+{
+    // The platform layer makes no folders; the standard library's call does it portably.
+    std::error_code code;
+    std::filesystem::create_directories(path, code);
+    if (code)
+        throw FileError("create folder", path, code.message());
+    if (!isExistingDirectory(path))
+        throw FileError("create folder", path, "it is " + describeFileKind(path) + ", not a folder");
+}
+
+std::string ExtractDirectory::pathOf(const std::string &name) const
+{
+    return withTrailingSeparator(m_path) + name;
+}
+
+bool ExtractDirectory::exists(const std::string &name) const
+{
+    if (!m_names) {
+        const std::vector<std::string> listed = listDirectory(m_path);
+        m_names.emplace(listed.begin(), listed.end());
+    }
+    if (platformPathCase() == PathCase::Sensitive)
+        return m_names->count(name) != 0;
+    for (const std::string &taken : *m_names)
+        if (comparePaths(taken, name, PathCase::Insensitive) == 0)
+            return true;
+    return false;
+}
+
+void ExtractDirectory::write(const std::string &name, const ByteSource &bytes, bool overwrite)
+{
+    const std::string path = pathOf(name);
+    if (!isPlainFileName(name))
+        throw FileError("write", path, "not a plain file name");
+    if (!overwrite) {
+        // Created new, never opened through an existing name or a link of that name.
+        WritableFile file = WritableFile::createNew(path, path);
+        removeOnInterrupt(path);
+        try {
+            writeAll(file, bytes);
+            file.syncAndClose();
+        } catch (const FileError &) {
+            file = WritableFile();
+            removeFile(path);
+            throw;
+        }
+        forgetOnInterrupt(path);
+        return;
+    }
+    TemporaryFile temporary = createTemporaryFile(m_path, "." + name, path);
+    try {
+        writeAll(temporary.file, bytes);
+        temporary.file.syncAndClose();
+        replaceFile(temporary.path, path, path);
+    } catch (const FileError &) {
+        temporary.file = WritableFile();
+        removeFile(temporary.path);
+        throw;
+    }
+}
+
+} // namespace harpwell

@@ -1,0 +1,80 @@
+#include "console_output.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace harpwell {
+
+namespace {
+
+constexpr int standardOutput = 1;
+
+// Writes all of data to standard output, going on after a partial write; gives up silently on an error,
+// since the tool has no other stream to report it on.
+void writeAll(const char *data, std::size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        // _write takes an unsigned int count; a message never comes near it, but stay within it anyway.
+        const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+        const int written = _write(standardOutput, data, chunk);
+#else
+        const ssize_t written = write(standardOutput, data, size);
+#endif
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+} // namespace
+
+void prepareStandardOutput()
+{
+#ifdef _WIN32
+    _setmode(standardOutput, _O_BINARY);
+#endif
+}
+
+void printMessage(const char *format, ...)
+{
+    // The C library's printf on an unbuffered stream may write a piece at a time (MinGW's writes single bytes),
+    // so the message is formatted here and handed to the system whole.
+    char small[256];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        va_end(again);
+        writeAll(small, static_cast<std::size_t>(length));
+        return;
+    }
+    // A long file name: format again into a buffer that holds it all.
+    std::string large(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(large.data(), large.size() + 1, format, again);
+    va_end(again);
+    writeAll(large.data(), large.size());
+}
+
+} // namespace harpwell

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Cross-builds the console programs for 32-bit (i686) and 64-bit (x86_64) Windows with mingw-w64 and
+# runs their tests on the .exe files under wine. Installs what is missing first (scripts/setup.sh,
+# scripts/setup-windows.sh). The window is not built: Qt for Windows is not to be had here.
+#
+# HARPWELL_WINDOWS_BUILD_DIR names another build folder than build-windows/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+bash scripts/setup-windows.sh
+
+build="${HARPWELL_WINDOWS_BUILD_DIR:-build-windows}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+
+# A wine prefix of its own beside the cross-built libraries, made once (it takes seconds and over a
+# gigabyte): nothing of the user's wine setup is touched or relied on. No dialogs for the .NET and
+# HTML runtimes, which nothing here uses, and no debug chatter.
+export WINEPREFIX="${HARPWELL_WINDOWS_DEPS:-/opt/harpwell-windows}/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >/dev/null 2>&1
+fi
+
+for target in i686 x86_64; do
+    echo "== Windows $target"
+    cmake -S . -B "$build/$target" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$target.cmake" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARPWELL_WERROR=ON -DHARPWELL_BUILD_BUILDER=OFF \
+        -DHARPWELL_BUILD_GUI=OFF -DHARPWELL_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build/$target" --parallel "$(nproc)"
+    (cd "$build/$target" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+done
+
+# The wine server lingers a few seconds after its last program; wait for it rather than leave it behind.
+wineserver --wait
