@@ -376,11 +376,11 @@ TEST_F(WindowTest, ASecondCloseDuringTheFadeOutClosesAtOnce)
 
 TEST_F(WindowTest, ACloseDuringTheFadeInClosesAtOnce)
 {
+    // No events run, so the fade timer cannot tick on its own between the two steps and the close.
     window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     window().Timer1Timer();
     window().Timer1Timer();
-    EXPECT_EQ(window().alpha(), 64);
+    ASSERT_EQ(window().alpha(), 64);
     const QRect outer = window().frameGeometry();
     EXPECT_TRUE(window().close());
     EXPECT_TRUE(window().isClosedForGood());

@@ -151,15 +151,24 @@ protected:
     std::map<std::string, std::string> environment() const
     {
         const std::string home = folder.path().string();
-        return {{"DISPLAY", server->display()},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"WAYLAND_DISPLAY", ""},
-                {"QT_NO_GLIB", ""},
-                {"HOME", home},
-                {"XDG_CONFIG_HOME", home + "/config"},
-                {"XDG_CACHE_HOME", home + "/cache"},
-                {"XDG_RUNTIME_DIR", home},
-                {"XDG_DATA_HOME", home + "/data"}};
+        std::map<std::string, std::string> variables{{"DISPLAY", server->display()},
+                                                     {"QT_QPA_PLATFORM", "xcb"},
+                                                     {"WAYLAND_DISPLAY", ""},
+                                                     {"QT_NO_GLIB", ""},
+                                                     {"HOME", home},
+                                                     {"XDG_CONFIG_HOME", home + "/config"},
+                                                     {"XDG_CACHE_HOME", home + "/cache"},
+                                                     {"XDG_RUNTIME_DIR", home},
+                                                     {"XDG_DATA_HOME", home + "/data"}};
+        // In a sanitizer build: libxkbcommon-x11, which Qt's xcb platform loads, reads atom names
+        // with strndup past the end of their unterminated buffer, which strict string checks
+        // report. The later setting wins; everything else the build asked for stays.
+        if (const char *options = std::getenv("ASAN_OPTIONS"))
+            variables["ASAN_OPTIONS"] = std::string(options) + ":strict_string_checks=0";
+        const char *leakOptions = std::getenv("LSAN_OPTIONS");
+        variables["LSAN_OPTIONS"] = std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "") +
+                                    "suppressions=" HARPWELL_LEAK_SUPPRESSIONS;
+        return variables;
     }
 
     fs::path programPath() const { return folder.path() / "HarpwellBuilder"; }
