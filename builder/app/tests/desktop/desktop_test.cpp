@@ -214,8 +214,13 @@ protected:
     bool closeAndWait()
     {
         x->requestClose(mainWindow);
-        const std::optional<int> status = builder->waitForExit(milliseconds(5000));
-        return status == 0;
+        // The test keeps talking to the server while it waits: an idle Xvfb was seen to hold an
+        // event sent to the program until some client's next request.
+        XSession::waitFor([&] {
+            x->isViewable(mainWindow);
+            return !builder->running();
+        });
+        return builder->waitForExit(milliseconds(0)) == 0;
     }
 
     ScratchFolder folder;
