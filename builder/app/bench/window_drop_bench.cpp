@@ -29,7 +29,10 @@ public:
     {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
     }
-    void showWarning(QWidget *, const QString &, const QString &) override {}
+    void showWarning(QWidget *, const QString &, const QString &text) override
+    {
+        std::fprintf(stderr, "unexpected warning: %s\n", qPrintable(text));
+    }
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool runFileDialog(QWidget *, harpwell::FileDialog &) override { return false; }
     void openUrl(const QUrl &) override {}
