@@ -238,7 +238,9 @@ class DesktopFadeTest : public DesktopTest, public ::testing::WithParamInterface
 TEST_P(DesktopFadeTest, FadesInWithoutInputAndFadesOutToTheEndOnClose)
 {
     startDesktop(GetParam());
-    startBuilder();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
     std::vector<std::uint32_t> fadeIn;
     const bool opaque = XSession::waitFor(
         [&] {
@@ -280,10 +282,12 @@ class DesktopSliverTest : public DesktopTest, public ::testing::WithParamInterfa
 
 TEST_P(DesktopSliverTest, AWindowStoredAsASliverOpensAtItsMinimumSizeAndCloses)
 {
-    writeFile(settingsPath(), "[Window]\r\nLeft=30\r\nTop=40\r\nWidth=8\r\nHeight=30\r\n");
+    ASSERT_NO_FATAL_FAILURE(writeFile(settingsPath(), "[Window]\r\nLeft=30\r\nTop=40\r\nWidth=8\r\nHeight=30\r\n"));
     startDesktop(GetParam());
-    startBuilder();
-    waitUntilOpaque();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
 
     // WM_NORMAL_HINTS: flags, x, y, width, height, then the minimum width and height.
     const std::vector<std::uint32_t> hints = x->cardinals(mainWindow, "WM_NORMAL_HINTS");
@@ -319,20 +323,20 @@ bool confirmDialog(XSession &x, const std::function<std::optional<xcb_window_t>(
 TEST_F(DesktopTest, AKeyboardOnlySessionAddsFilesAndCreatesARomThatReadsBack)
 {
     const std::string player(4096, 'P');
-    writeFile(folder.path() / "harpwell.gba", player);
+    ASSERT_NO_FATAL_FAILURE(writeFile(folder.path() / "harpwell.gba", player));
     std::vector<std::string> tracks;
     for (int i = 0; i < 2; ++i) {
         std::string track = "Vgm ";
         for (int j = 0; j < 2000 * (i + 1); ++j)
             track += char('a' + (j * (i + 3)) % 26);
         tracks.push_back(track);
-        writeFile(folder.path() / "tracks" / ("track" + std::to_string(i) + ".vgm"), track);
+        ASSERT_NO_FATAL_FAILURE(writeFile(folder.path() / "tracks" / ("track" + std::to_string(i) + ".vgm"), track));
     }
     const fs::path rom = folder.path() / "out" / "mix.gba";
     fs::create_directories(rom.parent_path());
 
-    startBuilder();
-    waitUntilOpaque();
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
     // Without a window manager nobody gives the new window the focus; a click would.
     const auto focusMain = [&] {
         x->focus(mainWindow);
@@ -386,8 +390,8 @@ const HintCase kHints[] = {
 
 TEST_F(DesktopTest, EveryButtonShowsItsHintOnHover)
 {
-    startBuilder();
-    waitUntilOpaque();
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
     const std::optional<WindowGeometry> window = x->geometry(mainWindow);
     ASSERT_TRUE(window);
     for (const HintCase &hint : kHints) {
@@ -427,10 +431,11 @@ class DesktopStatusBarTest : public DesktopTest, public ::testing::WithParamInte
 // the edge rows differ from the inside, and each frame's two edges are drawn alike.
 TEST_P(DesktopStatusBarTest, ThePanelAndTheProgressBarShowBothEdgesInsideTheWindow)
 {
-    writeFile(settingsPath(), "[Window]\r\nLeft=0\r\nTop=0\r\nWidth=" + std::to_string(GetParam().width) +
-                                  "\r\nHeight=" + std::to_string(GetParam().height) + "\r\n");
-    startBuilder();
-    waitUntilOpaque();
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(settingsPath(), "[Window]\r\nLeft=0\r\nTop=0\r\nWidth=" + std::to_string(GetParam().width) +
+                                      "\r\nHeight=" + std::to_string(GetParam().height) + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
     std::this_thread::sleep_for(milliseconds(100));
     const std::optional<WindowImage> image = x->image(mainWindow);
     ASSERT_TRUE(image);
