@@ -4,15 +4,13 @@
 #include "command_line.h"
 #include "console_host.h"
 #include "console_output.h"
+#include "console_system.h"
 #include "harpwell/platform_files.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
 #include "subcommands.h"
 
-#include <unistd.h>
-
 #include <charconv>
-#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,18 +66,6 @@ bool isListableFile(const std::string &path)
     return extension == ".vgm" || extension == ".vgz" || extension == ".m3u";
 }
 
-// The folder that holds the running program, or "" when it cannot be found.
-std::string programDirectory()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    const std::string program(path, static_cast<std::size_t>(length));
-    const std::size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
-}
-
 } // namespace
 
 int runBuild(int argc, char **argv)
@@ -126,7 +112,7 @@ int runBuild(int argc, char **argv)
         options.playerBesideProgram = false;
     }
 
-    ConsoleHost host(absoluteNormalPath(output), ::isatty(STDERR_FILENO) == 1);
+    ConsoleHost host(absoluteNormalPath(output), standardErrorIsTerminal());
     try {
         const RomBuildResult result = createRom(list, host, options);
         host.finish();

@@ -1,9 +1,7 @@
 #include "console_host.h"
 
 #include "console_output.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "console_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,14 +10,6 @@ namespace harpwell::cli {
 namespace {
 
 constexpr int kBarCells = 30;
-
-int terminalWidth()
-{
-    winsize size = {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace harpwell::cli {
 namespace {
@@ -45,7 +46,8 @@ std::string helpText()
             "Exit status:\n"
             "  0  success\n"
             "  1  failure; for build this includes a ROM that was created but holds a track that\n"
-            "     could not be read completely, for list, verify and extract a fault in the ROM\n"
+            "     could not be read completely; for list and extract, a fault that keeps a track\n"
+            "     from being read; for verify, any fault\n"
             "  2  usage error\n";
     return text;
 }
@@ -83,7 +85,13 @@ int main(int argc, char **argv)
     // Whatever a command lets through (memory running out on a hostile input) ends the run with a
     // message and a failure, never with an abort.
     try {
-        status = harpwell::cli::run(argc, argv);
+        // The arguments as UTF-8, which getopt then takes (and reorders) as usual.
+        std::vector<std::string> arguments = harpwell::programArguments(argc, argv);
+        std::vector<char *> pointers;
+        for (std::string &argument : arguments)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        status = harpwell::cli::run(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::bad_alloc &) {
         harpwell::cli::printError("out of memory");
     } catch (const std::exception &error) {

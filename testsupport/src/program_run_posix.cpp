@@ -98,8 +98,9 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
     bool ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0 && ::dup2(outFd, STDOUT_FILENO) >= 0 &&
                  ::dup2(errFd, STDERR_FILENO) >= 0 && (!*folder || ::chdir(folder) == 0);
     if (ready && fileSizeLimit) {
-        // An ignored SIGXFSZ stays ignored across exec, so the program sees a plain failing write.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // SIGXFSZ as a shell leaves it: whether a write past the limit fails or kills is the
+        // program's own doing.
+        ::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
         ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }

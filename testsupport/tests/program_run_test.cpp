@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -72,14 +73,18 @@ TEST(RunProgram, LocaleVariablesAreDroppedAndSettingsReplaceTheirNames)
     EXPECT_EQ(run.out, "none none C new\n");
 }
 
-TEST(RunProgram, FileSizeLimitFailsTheWriteInsteadOfKillingTheProgram)
+TEST(RunProgram, FileSizeLimitHoldsAndLeavesTheSignalToTheProgram)
 {
     TempDir dir;
-    const ProgramRun run = shell("head -c 100 /dev/zero > big; echo \"write status $?\"",
-                                 {.workingFolder = dir.path(), .fileSizeLimit = 10});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out, "write status 0\n");
+    // A writer that ignores the signal sees a failing write; one that does not is ended by it.
+    const ProgramRun ignoring = shell("trap '' XFSZ; head -c 100 /dev/zero > big; echo \"write status $?\"",
+                                      {.workingFolder = dir.path(), .fileSizeLimit = 10});
+    EXPECT_EQ(ignoring.status, 0) << ignoring.err;
+    EXPECT_NE(ignoring.out, "write status 0\n");
     EXPECT_EQ(readFile(dir.file("big")).size(), 10u);
+    const ProgramRun killed =
+        shell("exec head -c 100 /dev/zero > big2", {.workingFolder = dir.path(), .fileSizeLimit = 10});
+    EXPECT_EQ(killed.status, 128 + SIGXFSZ);
 }
 
 TEST(RunProgram, ShowsTheOutputWhileTheProgramRuns)

@@ -170,6 +170,11 @@ struct BuildOutcome
     bool romWritten;
 };
 
+void PrintTo(const BuildOutcome &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 std::vector<BuildOutcome> buildOutcomes()
 {
     const auto build = [](const TempDir &dir, std::vector<std::string> inputs) {

@@ -61,6 +61,11 @@ struct FullOutputCase
     std::function<std::vector<std::string>(const TempDir &dir, const std::string &rom)> arguments;
 };
 
+void PrintTo(const FullOutputCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const FullOutputCase kFullOutputCases[] = {
     {"list",
      [](const TempDir &, const std::string &rom) {
@@ -131,6 +136,11 @@ struct HostileNameCase
     std::function<std::vector<std::string>(const TempDir &dir)> arguments;
     const char *printed; // how the name must appear
 };
+
+void PrintTo(const HostileNameCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const std::string kHostile = "x\x1b]0;owned\x07\x1b[2J\xc2\x9b"
                              "1m\xff";

@@ -1,5 +1,6 @@
 #include "harpwell/archive_format.h"
 #include "reader_test_support.h"
+#include "sanitized_build.h"
 #include "small_tmpfs.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
@@ -380,10 +381,14 @@ TEST(ReadCliFiles, RomPastACartridge)
                               rom + ": 1 fault(s)\n");
 }
 
-// Runs harpwell with its address space capped, so that reading a large ROM whole would fail.
+// Runs harpwell with its address space capped at 256 MiB, so that reading a large ROM whole would
+// fail; a sanitized build runs uncapped.
 ProgramRun harpwellInLittleMemory(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), {"/usr/bin/prlimit", "--as=268435456", kBinary});
+    if (kSanitizedBuild)
+        arguments.insert(arguments.begin(), kBinary);
+    else
+        arguments.insert(arguments.begin(), {"/usr/bin/prlimit", "--as=268435456", kBinary});
     return runProgram(arguments);
 }
 
@@ -407,7 +412,7 @@ std::string writeSparseRom(const TempDir &dir, const std::string &name, std::uin
 // time, within a quarter of a GiB of memory.
 TEST(ReadCliLargeRoms, ListAndVerifyTheLargestArchive)
 {
-    if (!std::filesystem::exists("/usr/bin/prlimit"))
+    if (!kSanitizedBuild && !std::filesystem::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "no /usr/bin/prlimit to cap the program's memory";
     TempDir dir;
     constexpr std::uint32_t kStored = 0xFFFFFFF0u - 64;
@@ -430,7 +435,7 @@ TEST(ReadCliLargeRoms, ListAndVerifyTheLargestArchive)
 
 TEST(ReadCliLargeRoms, ExtractAndVerifyARomPastAGibibyte)
 {
-    if (!std::filesystem::exists("/usr/bin/prlimit"))
+    if (!kSanitizedBuild && !std::filesystem::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "no /usr/bin/prlimit to cap the program's memory";
     TempDir dir;
     constexpr std::uint32_t kStored = (std::uint32_t{1} << 30) + 4096;
@@ -464,6 +469,11 @@ struct ReplacedName
     const char *name;
     std::function<void(const TempDir &dir, const std::string &path)> plant;
 };
+
+void PrintTo(const ReplacedName &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const ReplacedName kReplacedNames[] = {
     {"regular_file", [](const TempDir &, const std::string &path) { writeFile(path, "older track"); }},

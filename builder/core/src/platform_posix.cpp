@@ -476,6 +476,16 @@ void replaceFile(const std::string &from, const std::string &to, const std::stri
     syncDirectory(directoryPart(to));
 }
 
+void createDirectories(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path), error);
+    if (error)
+        throw FileError("create folder", path, error.message());
+    if (!isExistingDirectory(path))
+        throw FileError("create folder", path, "it is " + describeFileKind(path) + ", not a folder");
+}
+
 bool removeFile(const std::string &path) noexcept
 {
     const bool removed = ::unlink(path.c_str()) == 0;

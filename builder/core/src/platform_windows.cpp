@@ -17,15 +17,20 @@
 #include "harpwell/platform_files.h"
 #include "platform_internal.h"
 
+// windows.h must come before the headers that build on it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <random>
 #include <utility>
 
@@ -474,6 +479,16 @@ void replaceFile(const std::string &from, const std::string &to, const std::stri
     if (!replaced)
         throw windowsError("replace", reportedPath);
     forgetOnInterrupt(from);
+}
+
+void createDirectories(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(wide(path)), error);
+    if (error)
+        throw FileError("create folder", path, error.message());
+    if (!isExistingDirectory(path))
+        throw FileError("create folder", path, "it is " + describeFileKind(path) + ", not a folder");
 }
 
 bool removeFile(const std::string &path) noexcept

@@ -99,8 +99,10 @@ std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, st
         const std::size_t index = slot++;
         out.seek(base + dataPosition);
         // A file deleted since it was listed is skipped without a word; its slot stays zero.
-        if (!isExistingFile(*path))
+        if (!isExistingFile(*path)) {
+            pipeline.discard(index);
             continue;
+        }
         host.setStatusText("Adding " + nodes[i]->text() + "...");
         host.setProgressPosition(static_cast<int>(std::min<std::size_t>(i, INT_MAX)));
         host.processEvents();

@@ -17,14 +17,6 @@ std::size_t NodeChildren::rowOf(const Node &node) const
     return node.m_row;
 }
 
-int Node::depth() const
-{
-    int depth = 0;
-    for (const Node *p = m_parent; p; p = p->m_parent)
-        ++depth;
-    return depth;
-}
-
 CommandStates commandStates(std::size_t selectedCount, const Node *node)
 {
     CommandStates states;

@@ -44,7 +44,7 @@ Bytes compressTrack(const Bytes &track, const std::string &path)
 } // namespace
 
 TrackPipeline::TrackPipeline(std::vector<std::string> paths, unsigned workers, PipelineLimits limits)
-    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size())
+    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size()), m_discarded(m_paths.size())
 {
     workers = std::max(1u, workers);
     // Raw tracks held by the workers share the waiting bytes with everything else.
@@ -87,9 +87,13 @@ void TrackPipeline::work()
         if (m_stopping || m_nextToStart >= m_paths.size())
             return;
         const std::size_t index = m_nextToStart++;
+        if (m_discarded[index])
+            continue;
         lock.unlock();
         PreparedTrack track = prepare(index);
         lock.lock();
+        if (m_discarded[index])
+            continue;
         m_waitingBytes += track.payload.size();
         m_ready[index] = std::move(track);
         m_changed.notify_all();
@@ -121,6 +125,19 @@ PreparedTrack TrackPipeline::take(std::size_t index, const std::function<void()>
     if (track.outOfMemory)
         track = prepare(index);
     return track;
+}
+
+void TrackPipeline::discard(std::size_t index)
+{
+    if (m_workers.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_discarded[index] = true;
+    if (m_ready[index]) {
+        m_waitingBytes -= m_ready[index]->payload.size();
+        m_ready[index].reset();
+    }
+    m_changed.notify_all();
 }
 
 PreparedTrack TrackPipeline::prepare(std::size_t index) const

@@ -68,6 +68,10 @@ public:
     // `whileWaiting` is called now and then.
     PreparedTrack take(std::size_t index, const std::function<void()> &whileWaiting);
 
+    // The writer will not take the track at `index` (its file has vanished): what a worker made
+    // of it is dropped, and a worker that has not started it leaves it.
+    void discard(std::size_t index);
+
 private:
     void work();
     PreparedTrack prepare(std::size_t index) const;
@@ -79,6 +83,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::optional<PreparedTrack>> m_ready;
+    std::vector<bool> m_discarded;
     std::size_t m_nextToStart = 0;
     std::size_t m_nextToTake = 0;
     std::uint64_t m_waitingBytes = 0;

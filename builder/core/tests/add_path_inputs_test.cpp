@@ -313,7 +313,7 @@ TEST_F(InputsTest, PlaylistsNestedBeyondTheDeepestLevelAreNotRead)
     int deepest = 0;
     for (const Node *node : list.preOrder()) {
         playlists += node->kind() == NodeKind::Playlist;
-        deepest = std::max(deepest, node->depth());
+        deepest = std::max(deepest, test::depthOf(node));
     }
     EXPECT_EQ(playlists, TrackList::kMaxPlaylistNesting);
     EXPECT_EQ(list.trackCount(), static_cast<std::size_t>(TrackList::kMaxPlaylistNesting));

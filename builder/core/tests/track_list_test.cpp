@@ -56,7 +56,7 @@ TEST_F(TrackListTest, PreOrderPutsPlaylistChildrenAfterThePlaylist)
         texts.push_back(n->text());
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "P", "01 - p1", "02 - p2", "03 - p3", "c"}));
     EXPECT_EQ(list.trackCount(), 6u);
-    EXPECT_EQ(node("02 - p2")->depth(), 1);
+    EXPECT_EQ(test::depthOf(node("02 - p2")), 1);
     EXPECT_EQ(node("P")->image(), 1);
     EXPECT_EQ(node("c")->image(), 0);
 }

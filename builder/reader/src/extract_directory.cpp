@@ -3,9 +3,6 @@
 #include "harpwell/file_error.h"
 #include "harpwell/platform_files.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace harpwell {
 namespace {
 
@@ -35,13 +32,7 @@ void writeAll(WritableFile &file, const ByteSource &bytes)
 
 ExtractDirectory::ExtractDirectory(const std::string &path) : m_path(path)
 {
-    // The platform layer makes no folders; the standard library's call does it portably.
-    std::error_code code;
-    std::filesystem::create_directories(path, code);
-    if (code)
-        throw FileError("create folder", path, code.message());
-    if (!isExistingDirectory(path))
-        throw FileError("create folder", path, "it is " + describeFileKind(path) + ", not a folder");
+    createDirectories(path);
 }
 
 std::string ExtractDirectory::pathOf(const std::string &name) const

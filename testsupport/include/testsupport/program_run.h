@@ -27,7 +27,8 @@ struct RunOptions
     // "NAME=value" settings over the test's environment, from which the locale variables (LANG,
     // LANGUAGE, LC_*) are taken out first, so that messages do not depend on the machine.
     std::vector<std::string> environment = {"LC_ALL=C"};
-    // Writes past this many bytes fail with EFBIG (instead of raising a signal).
+    // The limit on the size of a file the program writes. SIGXFSZ starts in its default state, as a
+    // shell leaves it, so a program that does not ignore it is ended by a write past the limit.
     std::optional<std::uint64_t> fileSizeLimit{};
     // Sees the standard output received so far each time more arrives, while the program runs.
     std::function<void(const std::string &)> onOutput{};

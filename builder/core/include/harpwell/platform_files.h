@@ -230,6 +230,10 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
 // that the move survives a crash. Throws FileError("replace", reportedPath, reason).
 void replaceFile(const std::string &from, const std::string &to, const std::string &reportedPath);
 
+// Makes the folder and whatever folders lead to it; nothing when it exists. Throws
+// FileError("create folder", path, reason) when it cannot be made, or names something else.
+void createDirectories(const std::string &path);
+
 // Removes a file; false when it could not be removed. Never throws.
 bool removeFile(const std::string &path) noexcept;
 

@@ -89,7 +89,6 @@ public:
     void clear() noexcept;
     std::size_t size() const { return m_paths.size(); }
     bool empty() const { return m_paths.empty(); }
-    PathCase policy() const { return m_less.policy; }
 
     const_iterator begin() const { return const_iterator(m_paths.begin()); }
     const_iterator end() const { return const_iterator(m_paths.end()); }
