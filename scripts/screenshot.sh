@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${BUILD_DIR:-build}
+build=${HARPWELL_BUILD_DIR:-build}
 output=${1:-docs/screenshot.png}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8

@@ -7,6 +7,8 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev zlib1g-dev liblzo2-dev libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    libxcb1-dev libxcb-xtest0-dev xcompmgr openbox
+    clang libclang-rt-14-dev clang-format-14
 )
 
 missing=()

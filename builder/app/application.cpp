@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "window_services.h"
+#include "x11_request_flush.h"
 
 #include <QMessageBox>
 
@@ -8,7 +9,10 @@
 
 namespace harpwell {
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    flushX11RequestsWhileIdle(*this);
+}
 
 Application::~Application() = default;
 

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "branch_line_style.h"
+#include "file_urls.h"
 #include "harpwell/rom_builder.h"
 #include "tagged_timer.h"
 #include "track_model.h"
@@ -23,7 +24,6 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -45,10 +45,6 @@ constexpr int kPanel0InitialWidth = 50;
 constexpr int kTreeIndent = 19;
 constexpr int kFadeInStep = 32;
 constexpr int kFadeOutStep = -10;
-
-// The frame of the window at its design size (475 x 381 outside a 467 x 351 client area), taken
-// for the outer size while the window manager has not reported the real one.
-const QMargins kDesignFrame(4, 26, 4, 4);
 
 std::string encodePath(const QString &path)
 {
@@ -112,6 +108,9 @@ void TForm1::createControls()
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowIcon(applicationIcon());
     resize(kDesignClientWidth, kDesignClientHeight);
+    setMinimumSize(kMinimumClientWidth, kMinimumClientHeight);
+    // Hints show on hover also while another window has the focus, as the desktop's own do.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     QFont verdana(QStringLiteral("Verdana"));
     verdana.setStyleHint(QFont::SansSerif);
@@ -172,7 +171,9 @@ void TForm1::createControls()
     // Panel 0 carries the status texts; panel 1 is the bare bar behind the progress bar.
     m_statusPanel0 = new QLabel(StatusBar1);
     m_statusPanel0->setObjectName(QStringLiteral("StatusBar1Panel0"));
-    m_statusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A styled frame draws all four edges in the style's outline colour; a sunken panel's lower edge is
+    // drawn in the light colour and vanishes against the bar.
+    m_statusPanel0->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_statusPanel0->setTextFormat(Qt::PlainText);
     m_statusPanel0->setGeometry(0, kProgressTop, kPanel0InitialWidth, kProgressHeight);
 
@@ -210,7 +211,7 @@ void TForm1::createControls()
     connect(btnReset, &QPushButton::clicked, this, [this] { runGuarded([this] { btnResetClick(); }); });
     connect(btnCreateROM, &QPushButton::clicked, this, [this] { runGuarded([this] { btnCreateROMClick(); }); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { runGuarded([this] { btnPlayClick(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { runGuarded([this] { Timer1Timer(); }); });
+    connect(Timer1, &TaggedTimer::timeout, this, [this] { runGuarded([this] { Timer1Timer(); }); });
 
     TreeView1->installEventFilter(this);
     connect(TreeView1, &QAbstractItemView::doubleClicked, this,
@@ -261,9 +262,16 @@ void TForm1::FormCreate()
     if (!m_settingsPath.empty())
         problems = loadSettings(m_settingsPath, *this);
 
-    setAlpha(0);
-    Timer1->setTag(kFadeInStep);
-    Timer1->setInterval(kFadeInterval);
+    // Where the desktop cannot show opacity the window is simply shown opaque, and a close is not
+    // delayed by a fade-out nobody would see.
+    m_fades = m_services.showsWindowOpacity();
+    if (m_fades) {
+        setAlpha(0);
+        Timer1->setTag(kFadeInStep);
+        Timer1->setInterval(kFadeInterval);
+    } else {
+        setAlpha(255);
+    }
 
     // A stored value that is not a number is reported, and the window starts with the rest.
     for (const std::string &problem : problems)
@@ -281,7 +289,7 @@ void TForm1::FormClose(QCloseEvent &event)
         event.ignore();
         return;
     }
-    if (m_alpha == 255) {
+    if (m_fades && m_alpha == 255) {
         event.ignore();
         startFade(kFadeOutStep);
         return;
@@ -295,7 +303,7 @@ void TForm1::closeForGood()
     m_closedForGood = true;
     Timer1->setInterval(0);
     Timer1->setTag(0);
-    m_closingBounds = normalOuterBounds();
+    m_frame.freeze();
 
     m_model->setList(nullptr);
     m_list.reset();
@@ -377,7 +385,7 @@ void TForm1::TreeView1DblClick()
 {
     const Node *node = selection().primary;
     if (node && node->path())
-        m_services.openUrl(QUrl::fromLocalFile(decodePath(*node->path())));
+        m_services.openUrl(localFileUrl(*node->path()));
 }
 
 void TForm1::btnMoveUpClick()
@@ -428,7 +436,12 @@ void TForm1::btnCreateROMClick()
     RomBuildOptions options;
     options.playerPath = m_playerPath;
     options.playerBesideProgram = true;
-    createRom(*m_list, host, options);
+    const RomBuildResult result = createRom(*m_list, host, options);
+    // After the status text that names the ROM: the ROM is there, but no cartridge holds it.
+    if (result.created && result.exceedsCartridge()) {
+        const std::string romName = encodePath(QFileInfo(SaveDialog1.fileName).fileName());
+        m_services.showWarning(this, QString(), QString::fromLocal8Bit(cartridgeWarningText(romName, result.romBytes)));
+    }
 }
 
 void TForm1::btnPlayClick()
@@ -473,11 +486,6 @@ void TForm1::setStatusText(const QString &text)
 int TForm1::statusPanel0Width() const
 {
     return m_statusPanel0->width();
-}
-
-QRect TForm1::statusPanel0Geometry() const
-{
-    return m_statusPanel0->geometry();
 }
 
 void TForm1::setProgressMax(int max)
@@ -558,8 +566,8 @@ std::vector<std::string> TForm1::droppablePaths(const QMimeData *mime) const
     const QList<QUrl> urls = mime->urls();
     paths.reserve(std::size_t(urls.size()));
     for (const QUrl &url : urls)
-        if (url.isLocalFile())
-            paths.push_back(encodePath(url.toLocalFile()));
+        if (std::optional<std::string> path = localFilePath(url))
+            paths.push_back(std::move(*path));
     return paths;
 }
 
@@ -567,13 +575,13 @@ void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyAnchors();
-    applyPendingOuterSize();
+    m_frame.update();
 }
 
 void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    applyPendingOuterSize();
+    m_frame.update();
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -687,99 +695,44 @@ void TForm1::startFade(int step)
     Timer1->setInterval(kFadeInterval);
 }
 
-QMargins TForm1::knownFrame() const
-{
-    if (const QWindow *window = windowHandle()) {
-        const QMargins margins = window->frameMargins();
-        if (!margins.isNull())
-            return margins;
-    }
-    return m_lastFrame;
-}
-
-QMargins TForm1::sizingFrame() const
-{
-    const QMargins frame = knownFrame();
-    return frame.isNull() ? kDesignFrame : frame;
-}
-
-QRect TForm1::normalOuterBounds() const
-{
-    if (m_closingBounds)
-        return *m_closingBounds;
-    QRect client = geometry();
-    if ((isMaximized() || isFullScreen()) && normalGeometry().isValid())
-        client = normalGeometry();
-    // Positions are the frame's as the window manager reports it (the client's without one); sizes
-    // count the frame (8 x 30 while none is known yet), so that a stored size reopens as it was.
-    const bool normal = windowState() == Qt::WindowNoState;
-    const QMargins position = normal ? knownFrame() : m_lastFrame;
-    const QMargins size = normal ? sizingFrame() : m_lastFrame.isNull() ? kDesignFrame : m_lastFrame;
-    return QRect(client.x() - position.left(), client.y() - position.top(), client.width() + size.left() + size.right(),
-                 client.height() + size.top() + size.bottom());
-}
-
-void TForm1::applyPendingOuterSize()
-{
-    if (windowState() != Qt::WindowNoState)
-        return;
-    const QMargins frame = knownFrame();
-    if (frame.isNull())
-        return;
-    m_lastFrame = frame;
-    if (!m_pendingOuterWidth && !m_pendingOuterHeight)
-        return;
-    const int width = m_pendingOuterWidth ? *m_pendingOuterWidth - frame.left() - frame.right() : this->width();
-    const int height = m_pendingOuterHeight ? *m_pendingOuterHeight - frame.top() - frame.bottom() : this->height();
-    m_pendingOuterWidth.reset();
-    m_pendingOuterHeight.reset();
-    resize(width, height);
-}
-
 int TForm1::windowLeft() const
 {
-    return normalOuterBounds().x();
+    return m_frame.normalOuterBounds().x();
 }
 
 int TForm1::windowTop() const
 {
-    return normalOuterBounds().y();
+    return m_frame.normalOuterBounds().y();
 }
 
 int TForm1::windowWidth() const
 {
-    return normalOuterBounds().width();
+    return m_frame.normalOuterBounds().width();
 }
 
 int TForm1::windowHeight() const
 {
-    return normalOuterBounds().height();
+    return m_frame.normalOuterBounds().height();
 }
 
 void TForm1::setWindowLeft(int left)
 {
-    move(left, pos().y());
+    m_frame.setOuterLeft(left);
 }
 
 void TForm1::setWindowTop(int top)
 {
-    move(pos().x(), top);
+    m_frame.setOuterTop(top);
 }
 
 void TForm1::setWindowWidth(int width)
 {
-    const QMargins frame = sizingFrame();
-    resize(width - frame.left() - frame.right(), height());
-    if (knownFrame().isNull())
-        m_pendingOuterWidth = width;
+    m_frame.setOuterWidth(width);
 }
 
 void TForm1::setWindowHeight(int height)
 {
-    const QMargins frame = sizingFrame();
-    resize(width(), height - frame.top() - frame.bottom());
-    if (knownFrame().isNull())
-        m_pendingOuterHeight = height;
+    m_frame.setOuterHeight(height);
 }
 
 void TForm1::setAddDialogFolder(const std::string &folder)

@@ -5,13 +5,12 @@
 #include "harpwell/track_list.h"
 #include "image_list.h"
 #include "selection_order.h"
+#include "window_frame.h"
 
-#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +43,11 @@ public:
     static constexpr int kDesignClientWidth = 467;
     static constexpr int kDesignClientHeight = 351;
     static constexpr int kFadeInterval = 10;
+    // The smallest client area at which every control stays usable: the tree keeps 150 pixels
+    // of width beside the buttons, and the bottom-anchored buttons stay 7 pixels (the gap between
+    // two buttons) below the top-anchored ones, which end at 169.
+    static constexpr int kMinimumClientWidth = 250;
+    static constexpr int kMinimumClientHeight = 169 + 7 + (kDesignClientHeight - 208);
 
     // `programPath` is the running program's full path: the player image and the settings file
     // are looked for beside it. Runs FormCreate.
@@ -99,7 +103,6 @@ public:
     QString statusText() const;
     void setStatusText(const QString &text);
     int statusPanel0Width() const;
-    QRect statusPanel0Geometry() const;
     void setProgressMax(int max);
     void setProgressPosition(int position);
     // Lets pending events run so that the window repaints.
@@ -176,11 +179,6 @@ private:
 
     std::vector<std::string> droppablePaths(const QMimeData *mime) const;
 
-    QMargins knownFrame() const;
-    QMargins sizingFrame() const;
-    QRect normalOuterBounds() const;
-    void applyPendingOuterSize();
-
     WindowServices &m_services;
     std::string m_programPath;
     std::string m_playerPath;
@@ -195,17 +193,13 @@ private:
     CommandStates m_commandStates;
 
     int m_alpha = 0;
+    // False where the desktop cannot show the window's opacity: then there is no fade.
+    bool m_fades = true;
     Busy m_busy = Busy::None;
     bool m_closePending = false;
     bool m_closedForGood = false;
 
-    // The outer bounds taken at the final close, before the window leaves its maximised state.
-    std::optional<QRect> m_closingBounds;
-    // The last frame the window manager reported while the window was in its normal state.
-    QMargins m_lastFrame;
-    // Loaded outer sizes, applied again once the real frame is known.
-    std::optional<int> m_pendingOuterWidth;
-    std::optional<int> m_pendingOuterHeight;
+    WindowFrame m_frame{*this};
 };
 
 } // namespace harpwell

@@ -87,18 +87,6 @@ Qt::ItemFlags TrackModel::flags(const QModelIndex &index) const
     return flags;
 }
 
-void TrackModel::batchBegin()
-{
-    if (m_batchDepth++ == 0)
-        emit batchStarted();
-}
-
-void TrackModel::batchEnd()
-{
-    if (m_batchDepth > 0 && --m_batchDepth == 0)
-        emit batchFinished();
-}
-
 void TrackModel::aboutToInsert(const Node *parent, std::size_t first, std::size_t last)
 {
     beginInsertRows(indexOf(parent), int(first), int(last));

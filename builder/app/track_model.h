@@ -36,14 +36,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-signals:
-    // The outermost batch of list changes begins or ends (the list's "suspend redrawing").
-    void batchStarted();
-    void batchFinished();
-
 private:
-    void batchBegin() override;
-    void batchEnd() override;
     void aboutToInsert(const Node *parent, std::size_t first, std::size_t last) override;
     void inserted() override;
     void aboutToRemove(const Node *parent, std::size_t first, std::size_t last) override;
@@ -57,7 +50,6 @@ private:
 
     const ImageList &m_images;
     TrackList *m_list = nullptr;
-    int m_batchDepth = 0;
     // A move Qt refused to announce is shown as a reset once it is done.
     bool m_moveAnnounced = false;
     // The persistent indexes held while a reorder runs, to be pointed at the nodes' new rows.

@@ -21,6 +21,8 @@ public:
     void setProgressMax(int max) override;
     void setProgressPosition(int position) override;
     void processEvents() override;
+    // The window repaints and answers while the workers prepare the tracks.
+    void whileWaiting() override { processEvents(); }
     void reportSuccess(const std::string &romPath) override;
     void openUrl(const std::string &url) override;
 

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -11,6 +12,12 @@ namespace harpwell {
 void QtWindowServices::showError(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtWindowServices::showWarning(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -58,6 +65,14 @@ bool QtWindowServices::runFileDialog(QWidget *parent, FileDialog &dialog)
 void QtWindowServices::openUrl(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+bool QtWindowServices::showsWindowOpacity() const
+{
+    // The platforms whose windows Qt can make translucent; elsewhere setting it does nothing.
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("windows") ||
+           platform == QLatin1String("cocoa");
 }
 
 } // namespace harpwell

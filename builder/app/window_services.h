@@ -19,7 +19,10 @@ public:
     // text of its own (the platform may show the application's name).
     virtual void showError(QWidget *parent, const QString &title, const QString &text) = 0;
 
-    // The same box with Yes and No buttons; true for Yes.
+    // A message box with the warning icon and an OK button.
+    virtual void showWarning(QWidget *parent, const QString &title, const QString &text) = 0;
+
+    // The same box as showError with Yes and No buttons; true for Yes.
     virtual bool askYesNo(QWidget *parent, const QString &title, const QString &text) = 0;
 
     // Runs the dialog. When the user confirms, stores the chosen files, the first of them as its
@@ -29,6 +32,10 @@ public:
 
     // The desktop's "open" action on a file or web address; its outcome is not reported.
     virtual void openUrl(const QUrl &url) = 0;
+
+    // True when the desktop shows a window's opacity, so that a fade can be seen; false where
+    // it cannot change it (Wayland, the offscreen and framebuffer platforms).
+    virtual bool showsWindowOpacity() const = 0;
 };
 
 // The services as the desktop provides them: QMessageBox, QFileDialog and QDesktopServices.
@@ -36,9 +43,11 @@ class QtWindowServices final : public WindowServices
 {
 public:
     void showError(QWidget *parent, const QString &title, const QString &text) override;
+    void showWarning(QWidget *parent, const QString &title, const QString &text) override;
     bool askYesNo(QWidget *parent, const QString &title, const QString &text) override;
     bool runFileDialog(QWidget *parent, FileDialog &dialog) override;
     void openUrl(const QUrl &url) override;
+    bool showsWindowOpacity() const override;
 };
 
 } // namespace harpwell

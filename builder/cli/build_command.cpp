@@ -1,100 +1,63 @@
 // harpwell build: a ROM from the tracks, folders and playlists named on the command line, made by
 // the same build as the window's "Create ROM".
 
-#include "cli_support.h"
-#include "commands.h"
+#include "command_line.h"
 #include "console_host.h"
-#include "harpwell/archive_reader.h"
+#include "console_output.h"
+#include "console_system.h"
 #include "harpwell/platform_files.h"
 #include "harpwell/rom_builder.h"
 #include "harpwell/track_list.h"
+#include "subcommands.h"
 
-#include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#ifdef _WIN32
-#include "windows_system.h"
-
-#include <io.h>
-#endif
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <charconv>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace harpwell::cli {
 namespace {
 
-// True when the stream is a terminal, where a progress bar can redraw itself.
-bool isTerminal(int fd)
-{
-#ifdef _WIN32
-    // The C runtime takes every character device for a terminal, the null device too; a console
-    // answers the console's own question.
-    DWORD mode = 0;
-    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
-#else
-    return ::isatty(fd) == 1;
-#endif
-}
-
-constexpr const char *kSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n";
-
-void printBuildUsage(std::FILE *out, bool full)
-{
-    std::fputs(kSynopsis, out);
-    if (!full) {
-        std::fputs("Try 'harpwell build --help' for more information.\n", out);
-        return;
-    }
-    std::fputs("Creates a Game Boy Advance ROM: the player image followed by every track of the inputs.\n"
-               "Each INPUT is a .vgm or .vgz track, an .m3u playlist or a folder (its tracks and\n"
-               "playlists, with its subfolders); they are added in the order given.\n"
-               "\n"
-               "Options:\n"
-               "  -o, --output=FILE   the ROM to write; an existing file is replaced\n"
-               "  -p, --player=FILE   the player image (default: harpwell.gba beside this program)\n"
-               "  -h, --help          show this help and exit\n"
-               "      --version       show the version and exit\n"
-               "\n"
-               "Status goes to standard error, the final \"ROM created\" line to standard output.\n"
-               "Exit status: 0 when the ROM was created, 1 on failure, 2 on a usage error.\n",
-               out);
-}
-
-int usageError(const std::string &message)
-{
-    if (!message.empty())
-        printError(message);
-    printBuildUsage(stderr, false);
-    return kExitUsage;
-}
-
-struct BuildArguments
-{
-    std::string output;
-    std::string player;
-    std::vector<std::string> inputs;
+const CommandSyntax kBuildSyntax = {
+    "build",
+    "Usage: harpwell build -o OUT.gba [--player FILE] [-j N] INPUT...\n",
+    "Creates a Game Boy Advance ROM: the player image followed by every track of the inputs.\n"
+    "Each INPUT is a .vgm or .vgz track, an .m3u playlist or a folder (its tracks and\n"
+    "playlists, with its subfolders); they are added in the order given.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output=FILE   the ROM to write; an existing file is replaced\n"
+    "  -p, --player=FILE   the player image (default: harpwell.gba beside this program)\n"
+    "  -j, --jobs=N        read and compress on N threads (default: one for each\n"
+    "                      processor this program may use); the ROM is the same\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Status goes to standard error, the final \"ROM created\" line to standard output.\n"
+    "A ROM larger than a 32 MiB cartridge is written all the same, with a warning.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the ROM was created and holds every track whole\n"
+    "  1  the ROM was created, but a track could not be read completely (the ROM holds\n"
+    "     what could be read of it); or no ROM was created; or standard output could not\n"
+    "     be written\n"
+    "  2  usage error\n",
+    {
+        {"output", 'o', true, 'o'},
+        {"player", 'p', true, 'p'},
+        {"jobs", 'j', true, 'j'},
+    },
 };
 
-#ifdef _WIN32
-// What the GNU getopt says about `argument`, the one it stopped at; `option` is the option character
-// whose argument is missing, or 0.
-std::string optionComplaint(const std::string &argument, int option)
+// The number of workers -j names: a whole number from 1 to 1024, or nothing when it is none.
+std::optional<unsigned> parseJobs(const std::string &text)
 {
-    if (argument.rfind("--", 0) == 0) {
-        const std::string name = argument.substr(0, argument.find('='));
-        return option != 0 ? "option '" + name + "' requires an argument" : "unrecognized option '" + argument + "'";
-    }
-    if (option == 'o' || option == 'p')
-        return std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
-    return option != 0 ? std::string("invalid option -- '") + static_cast<char>(option) + "'"
-                       : "unrecognized option '" + argument + "'";
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 1024)
+        return std::nullopt;
+    return jobs;
 }
-#endif
 
 // True for the extensions that AddPath takes as tracks or playlists.
 bool isListableFile(const std::string &path)
@@ -107,94 +70,55 @@ bool isListableFile(const std::string &path)
 
 int runBuild(int argc, char **argv)
 {
-    enum
-    {
-        kVersionOption = 1000
-    };
-    static const option kOptions[] = {
-        {"output", required_argument, nullptr, 'o'},
-        {"player", required_argument, nullptr, 'p'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersionOption},
-        {nullptr, 0, nullptr, 0},
-    };
-
-    // getopt names the program from argv[0] in its messages.
-    std::string programName = kProgramName;
-    argv[0] = programName.data();
-    optind = 0;
-#ifdef _WIN32
-    // MinGW's getopt names the program by the runtime's own argv[0] and words its complaints in its
-    // own way; they are said here instead, as the GNU one says them.
-    opterr = 0;
-#else
-    opterr = 1;
-#endif
-    BuildArguments arguments;
-    for (int c; (c = getopt_long(argc, argv, "o:p:h", kOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'o':
-            arguments.output = optarg;
-            break;
-        case 'p':
-            arguments.player = optarg;
-            break;
-        case 'h':
-            printBuildUsage(stdout, true);
-            return kExitSuccess;
-        case kVersionOption:
-            std::printf("%s\n", versionLine().c_str());
-            return kExitSuccess;
-        default:
-#ifdef _WIN32
-            return usageError(optionComplaint(argv[optind - 1], optopt));
-#else
-            return usageError("");
-#endif
-        }
+    int status = kExitSuccess;
+    const std::optional<CommandLine> parsed = parseCommandLine(argc, argv, kBuildSyntax, status);
+    if (!parsed)
+        return status;
+    const std::string output = parsed->value('o').value_or("");
+    const std::string player = parsed->value('p').value_or("");
+    const std::vector<std::string> &inputs = parsed->operands;
+    if (output.empty())
+        return usageError(kBuildSyntax, "missing the ROM to write (-o OUT.gba)");
+    if (inputs.empty())
+        return usageError(kBuildSyntax, "missing the tracks, folders or playlists to put in the ROM");
+    std::optional<unsigned> jobs = 0u;
+    if (const std::optional<std::string> text = parsed->value('j')) {
+        jobs = parseJobs(*text);
+        if (!jobs)
+            return usageError(kBuildSyntax, "invalid number of jobs '" + *text + "' (1 to 1024)");
     }
-    arguments.inputs.assign(argv + optind, argv + argc);
-    if (arguments.output.empty())
-        return usageError("missing the ROM to write (-o OUT.gba)");
-    if (arguments.inputs.empty())
-        return usageError("missing the tracks, folders or playlists to put in the ROM");
 
     // A name that leads nowhere is a mistake on the command line, not a file that vanished.
-    for (const std::string &input : arguments.inputs) {
-#ifdef _WIN32
-        struct _stat64 info = {};
-        if (::_wstat64(toWide(input).c_str(), &info) != 0) {
-#else
-        struct stat info = {};
-        if (::stat(input.c_str(), &info) != 0) {
-#endif
-            printError("cannot find " + input + ": " + std::strerror(errno));
+    for (const std::string &input : inputs) {
+        if (fileStatus(input).kind == FileKind::Missing) {
+            printError("cannot find " + input + ": no such file or folder, or it cannot be reached");
             return kExitFailure;
         }
     }
 
     TrackList list;
-    for (const std::string &input : arguments.inputs) {
+    for (const std::string &input : inputs) {
         if (isExistingFile(input) && !isListableFile(input))
-            printError("warning: " + input + " is not a .vgm, .vgz or .m3u file; ignored");
+            printWarning(input + " is not a .vgm, .vgz or .m3u file; ignored");
         list.AddPath(nullptr, absoluteNormalPath(input), -1);
     }
 
     RomBuildOptions options;
-    if (arguments.player.empty()) {
+    options.jobs = *jobs;
+    if (player.empty()) {
         options.playerPath = playerPathIn(programDirectory());
     } else {
-        options.playerPath = absoluteNormalPath(arguments.player);
+        options.playerPath = absoluteNormalPath(player);
         options.playerBesideProgram = false;
     }
 
-    ConsoleHost host(absoluteNormalPath(arguments.output), isTerminal(STDERR_FILENO));
+    ConsoleHost host(absoluteNormalPath(output), standardErrorIsTerminal());
     try {
         const RomBuildResult result = createRom(list, host, options);
         host.finish();
         // The ROM is kept: an emulator or a larger flash cart may still take it.
         if (result.created && result.exceedsCartridge())
-            printError("warning: " + cartridgeWarningText(arguments.output, result.romBytes));
+            printWarning(cartridgeWarningText(output, result.romBytes));
         return result.complete() ? kExitSuccess : kExitFailure;
     } catch (const std::exception &error) {
         host.finish();

@@ -1,13 +1,7 @@
 #include "console_host.h"
 
-#include "cli_support.h"
-
-#ifdef _WIN32
-#include "windows_system.h"
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
+#include "console_output.h"
+#include "console_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,21 +10,6 @@ namespace harpwell::cli {
 namespace {
 
 constexpr int kBarCells = 30;
-
-int terminalWidth()
-{
-#ifdef _WIN32
-    CONSOLE_SCREEN_BUFFER_INFO info = {};
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.srWindow.Right > info.srWindow.Left)
-        return info.srWindow.Right - info.srWindow.Left + 1;
-    return 80;
-#else
-    winsize size = {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-#endif
-}
 
 } // namespace
 
@@ -43,7 +22,6 @@ void ConsoleHost::showError(const std::string &message)
     clearBar();
     flushPending();
     printError(message);
-    m_failed = true;
     drawBar();
 }
 
@@ -90,8 +68,8 @@ void ConsoleHost::reportSuccess(const std::string &)
     clearBar();
     if (m_pending) {
         std::fflush(stderr);
-        std::printf("%s\n", m_pending->c_str());
-        std::fflush(stdout);
+        printOut("%s\n", terminalSafe(*m_pending).c_str());
+        flushOut();
         m_pending.reset();
     }
     // The bar has done its work: nothing follows a finished build.
@@ -109,7 +87,7 @@ void ConsoleHost::finish()
 void ConsoleHost::flushPending()
 {
     if (m_pending) {
-        std::fprintf(stderr, "%s\n", m_pending->c_str());
+        std::fprintf(stderr, "%s\n", terminalSafe(*m_pending).c_str());
         m_pending.reset();
     }
 }
@@ -133,7 +111,7 @@ void ConsoleHost::drawBar()
     const std::string number = std::to_string(percent);
     line += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "% ";
     if (m_pending)
-        line += *m_pending;
+        line += terminalSafe(*m_pending);
     const std::size_t width = static_cast<std::size_t>(std::max(terminalWidth() - 1, 10));
     if (line.size() > width) {
         line.resize(width);

@@ -9,6 +9,7 @@ namespace harpwell::cli {
 
 // The build host of the command line. Status texts go to standard error, one line each, except the
 // final "ROM created: ..." text, which goes to standard output once the build reports success;
+// every text is made terminalSafe, since it carries track and file names;
 // with `progressBar` a bar on the last line of standard error follows the build. Error boxes
 // become "harpwell: MESSAGE" on standard error. The build's only question, whether to fetch music
 // for an empty list, is printed with the download page's address instead of being asked.
@@ -31,9 +32,6 @@ public:
     // build has returned or thrown.
     void finish();
 
-    // True when an error was shown or a question asked: the run has failed.
-    bool failed() const { return m_failed; }
-
 private:
     void clearBar();
     void drawBar();
@@ -42,7 +40,6 @@ private:
     std::string m_output;
     bool m_progressBar;
     bool m_barShown = false;
-    bool m_failed = false;
     int m_max = 0;
     int m_position = 0;
     // The latest status text, not yet written: it is the final one when success follows.

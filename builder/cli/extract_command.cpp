@@ -1,16 +1,20 @@
 // `harpwell extract ROM -d DIR`: every track back as a .vgm file.
 
+#include "console_output.h"
 #include "harpwell/extract_directory.h"
 #include "harpwell/extract_names.h"
-#include "read_commands.h"
-#include "rom_input.h"
+#include "harpwell/file_error.h"
+#include "rom_session.h"
+#include "subcommands.h"
 
+#include <cinttypes>
+#include <memory>
 #include <string>
 
 namespace harpwell::cli {
 namespace {
 
-const ReadSyntax kExtractSyntax = {
+const CommandSyntax kExtractSyntax = {
     "extract",
     "Usage: harpwell extract [--force] [--player FILE] ROM -d DIR\n",
     "Writes each track of a ROM's archive to DIR as a .vgm file named by its position and its GD3\n"
@@ -18,75 +22,98 @@ const ReadSyntax kExtractSyntax = {
     "\n"
     "Options:\n"
     "  -d, --directory=DIR the folder to write to\n"
-    "      --force         replace files of the same names (never through a symbolic link)\n"
+    "      --force         replace files of the same names: each new file is written whole\n"
+    "                      before it takes the name (a symbolic link of that name is replaced,\n"
+    "                      never followed)\n"
     "  -p, --player=FILE   the player image the ROM starts with: the archive follows it\n"
     "                      (default: the archive is found by its signature)\n"
     "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
     "\n"
     "The files written are listed on standard output. Without --force nothing is written when\n"
     "any of the names exists.\n"
-    "Exit status: 0 when every track was written, 1 otherwise, 2 on a usage error.\n",
-    false,
-    false,
-    true,
+    "\n"
+    "Exit status:\n"
+    "  0  every track was written\n"
+    "  1  a track could not be read or written, a file cannot be read, or standard output\n"
+    "     could not be written\n"
+    "  2  usage error\n",
+    {kPlayerOption, {"directory", 'd', true, 'd'}, {"force", 0, false, kForceOption}},
 };
+
+// Writes every readable track; false when one could not be written.
+bool writeTracks(const RomSession &session, ExtractDirectory &directory, const std::vector<std::string> &names,
+                 bool force)
+{
+    const RomArchive &archive = session.archive;
+    bool written = true;
+    TrackBytes track;
+    std::string reason;
+    for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
+        const ArchiveTrack &item = archive.tracks[i];
+        if (item.form == PayloadForm::Unreadable)
+            continue; // reported already
+        try {
+            decodeTrack(*session.rom, archive, item, track, reason);
+            directory.write(names[i], track, force);
+        } catch (const FileError &error) {
+            printError(error.what());
+            written = false;
+            // The ROM itself failing to read fails every track after it as well.
+            if (error.path() == session.romPath)
+                return false;
+            continue;
+        }
+        printOut("%s (%" PRIu64 " bytes)\n", terminalSafe(directory.pathOf(names[i])).c_str(), track.size());
+    }
+    return written;
+}
 
 } // namespace
 
 int runExtract(int argc, char **argv)
 {
     int status = kExitSuccess;
-    std::optional<ReadSession> session = startReading(argc, argv, kExtractSyntax, status);
-    if (!session)
+    std::optional<CommandLine> arguments = parseReadArguments(argc, argv, kExtractSyntax, false, status);
+    if (!arguments)
         return status;
-    const ReadArguments &args = session->args;
-    const LoadedRom &rom = session->rom;
-    const RomArchive &archive = rom.archive;
-    const std::string &romName = session->romName;
-    for (const auto &fault : archive.faults) {
-        if (blocksReading(fault)) {
-            printError(romName + ": " + describeFault(fault));
-            status = kExitFailure;
-        }
-    }
+    const std::optional<std::string> folder = arguments->value('d');
+    if (!folder)
+        return usageError(kExtractSyntax, "missing the folder to write to (-d DIR)");
+    const bool force = arguments->has(kForceOption);
+    const std::optional<RomSession> session = openRom(std::move(*arguments));
+    if (!session)
+        return kExitFailure;
+    const RomArchive &archive = session->archive;
+    if (reportBlockingFaults(*session))
+        status = kExitFailure;
     if (!archive.found)
         return kExitFailure;
 
-    ExtractDirectory directory;
-    std::string error;
-    if (!directory.open(*args.directory, error)) {
-        printError(printable(error));
+    std::unique_ptr<ExtractDirectory> directory;
+    try {
+        directory = std::make_unique<ExtractDirectory>(*folder);
+    } catch (const FileError &error) {
+        printError(error.what());
         return kExitFailure;
     }
     std::vector<std::string> names;
     for (std::size_t i = 0; i < archive.tracks.size(); ++i)
         names.push_back(extractFileName(i, archive.tracks[i].title));
     // Refuse before anything is written, so that a refused run leaves the folder as it was.
-    if (!args.force) {
+    if (!force) {
         bool clash = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (archive.tracks[i].form != PayloadForm::Unreadable && directory.exists(names[i])) {
-                printError(printable(directory.pathOf(names[i])) + " exists; not overwritten (--force replaces it)");
+            if (archive.tracks[i].form != PayloadForm::Unreadable && directory->exists(names[i])) {
+                printError(directory->pathOf(names[i]) + " exists; not overwritten (--force replaces it)");
                 clash = true;
             }
         }
         if (clash)
             return kExitFailure;
     }
-    std::vector<std::uint8_t> track;
-    std::string reason;
-    for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
-        const ArchiveTrack &item = archive.tracks[i];
-        if (item.form == PayloadForm::Unreadable)
-            continue; // reported above
-        decodePayload(payloadBytes(rom.bytes, archive, item), track, reason);
-        if (!directory.write(names[i], track, args.force, error)) {
-            printError(printable(error));
-            status = kExitFailure;
-            continue;
-        }
-        std::printf("%s (%zu bytes)\n", printable(directory.pathOf(names[i])).c_str(), track.size());
-    }
+    if (!writeTracks(*session, *directory, names, force))
+        status = kExitFailure;
     return status;
 }
 

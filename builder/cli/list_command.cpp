@@ -1,7 +1,8 @@
 // `harpwell list ROM`: what a ROM holds, as a table or as JSON.
 
-#include "read_commands.h"
-#include "rom_input.h"
+#include "console_output.h"
+#include "rom_session.h"
+#include "subcommands.h"
 
 #include <charconv>
 #include <cinttypes>
@@ -10,7 +11,7 @@
 namespace harpwell::cli {
 namespace {
 
-const ReadSyntax kListSyntax = {
+const CommandSyntax kListSyntax = {
     "list",
     "Usage: harpwell list [--json] [--player FILE] ROM\n",
     "Lists the tracks of a ROM's archive: for each entry its number, file offset, stored size, form\n"
@@ -21,15 +22,34 @@ const ReadSyntax kListSyntax = {
     "  -p, --player=FILE   the player image the ROM starts with: the archive follows it\n"
     "                      (default: the archive is found by its signature)\n"
     "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 when every track can be read, 1 otherwise, 2 on a usage error.\n",
-    true,
-    false,
-    false,
+    "Exit status:\n"
+    "  0  every track can be read\n"
+    "  1  a fault keeps a track from being read, a file cannot be read, or standard output\n"
+    "     could not be written\n"
+    "  2  usage error\n",
+    {kPlayerOption, {"json", 0, false, kJsonOption}},
 };
 
-// A JSON string literal: quotes, backslashes and control characters escaped; bytes that are not
-// UTF-8 become U+FFFD so that the output is always valid JSON.
+// "Title (Game)", "Title", "(Game)" or "".
+std::string titleAndGame(const ArchiveTrack &track)
+{
+    if (!track.title.empty() && !track.game.empty())
+        return track.title + " (" + track.game + ")";
+    if (!track.game.empty())
+        return "(" + track.game + ")";
+    return track.title;
+}
+
+// The ROM's size in megabits, as the builder reports it.
+double megabits(std::uint64_t bytes)
+{
+    return static_cast<double>(bytes) / 131072.0;
+}
+
+// A JSON string literal: quotes, backslashes and control characters (C1 included) escaped; bytes
+// that are not UTF-8 become U+FFFD so that the output is always valid JSON.
 std::string jsonString(const std::string &text)
 {
     std::string out = "\"";
@@ -60,7 +80,12 @@ std::string jsonString(const std::string &text)
                 valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0) &&
                         !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90);
             }
-            if (valid) {
+            if (valid && length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+                out += escape;
+                i += length;
+            } else if (valid) {
                 out.append(text, i, length);
                 i += length;
             } else {
@@ -102,60 +127,59 @@ double cartridgePercent(std::uint64_t romSize)
     return 100.0 * static_cast<double>(romSize) / static_cast<double>(kCartridgeSize);
 }
 
-void printTable(const std::string &romName, const RomArchive &archive, std::FILE *out)
+void printTable(const std::string &romName, const RomArchive &archive)
 {
-    std::fprintf(out, "%s: archive at offset 0x%" PRIX64 ", %zu of %" PRIu64 " slots used\n",
-                 printable(romName).c_str(), archive.origin, archive.tracks.size(), archive.slotCount);
+    printOut("%s: archive at offset 0x%" PRIX64 ", %zu of %" PRIu64 " slots used\n", terminalSafe(romName).c_str(),
+             archive.origin, archive.tracks.size(), archive.slotCount);
     if (!archive.tracks.empty())
-        std::fprintf(out, "    #  Offset        Stored  Form        Track size  Title (game)\n");
+        printOut("    #  Offset        Stored  Form        Track size  Title (game)\n");
     for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
         const ArchiveTrack &track = archive.tracks[i];
         const std::string size =
             track.form == PayloadForm::Unreadable ? std::string("-") : std::to_string(track.trackSize);
-        const std::string names = printable(titleAndGame(track));
-        std::fprintf(out, "%5zu  0x%08" PRIX64 "  %8" PRIu32 "  %-10s  %10s%s%s\n", i + 1,
-                     archive.origin + track.entry.payload_offset, track.entry.stored_size, payloadFormName(track.form),
-                     size.c_str(), names.empty() ? "" : "  ", names.c_str());
+        const std::string names = terminalSafe(titleAndGame(track));
+        printOut("%5zu  0x%08" PRIX64 "  %8" PRIu32 "  %-10s  %10s%s%s\n", i + 1,
+                 archive.origin + track.entry.payload_offset, track.entry.stored_size, payloadFormName(track.form),
+                 size.c_str(), names.empty() ? "" : "  ", names.c_str());
     }
-    std::fprintf(out, "entries: %zu\n", archive.tracks.size());
-    std::fprintf(out, "archive: %" PRIu32 " bytes\n", archive.header.archive_size);
-    std::fprintf(out, "ROM: %" PRIu64 " bytes (%.2f Mbit), %.2f%% of a 32 MiB cartridge\n", archive.romSize,
-                 megabits(archive.romSize), cartridgePercent(archive.romSize));
+    printOut("entries: %zu\n", archive.tracks.size());
+    printOut("archive: %" PRIu32 " bytes\n", archive.header.archive_size);
+    printOut("ROM: %" PRIu64 " bytes (%.2f Mbit), %.2f%% of a 32 MiB cartridge\n", archive.romSize,
+             megabits(archive.romSize), cartridgePercent(archive.romSize));
 }
 
-void printJson(const std::string &romName, const RomArchive &archive, std::FILE *out)
+void printJson(const std::string &romName, const RomArchive &archive)
 {
-    std::fprintf(out, "{\n  \"rom\": %s,\n", jsonString(romName).c_str());
-    std::fprintf(out, "  \"rom_size\": %" PRIu64 ",\n  \"rom_megabits\": %s,\n", archive.romSize,
-                 jsonFixed2(megabits(archive.romSize)).c_str());
-    std::fprintf(out, "  \"cartridge_size\": %" PRIu64 ",\n  \"cartridge_used_percent\": %s,\n", kCartridgeSize,
-                 jsonFixed2(cartridgePercent(archive.romSize)).c_str());
-    std::fprintf(out, "  \"archive_offset\": %" PRIu64 ",\n  \"archive_size\": %" PRIu32 ",\n", archive.origin,
-                 archive.header.archive_size);
-    std::fprintf(out, "  \"slots\": %" PRIu64 ",\n  \"entry_count\": %zu,\n  \"entries\": [", archive.slotCount,
-                 archive.tracks.size());
+    printOut("{\n  \"rom\": %s,\n", jsonString(romName).c_str());
+    printOut("  \"rom_size\": %" PRIu64 ",\n  \"rom_megabits\": %s,\n", archive.romSize,
+             jsonFixed2(megabits(archive.romSize)).c_str());
+    printOut("  \"cartridge_size\": %" PRIu64 ",\n  \"cartridge_used_percent\": %s,\n", kCartridgeSize,
+             jsonFixed2(cartridgePercent(archive.romSize)).c_str());
+    printOut("  \"archive_offset\": %" PRIu64 ",\n  \"archive_size\": %" PRIu32 ",\n", archive.origin,
+             archive.header.archive_size);
+    printOut("  \"slots\": %" PRIu64 ",\n  \"entry_count\": %zu,\n  \"entries\": [", archive.slotCount,
+             archive.tracks.size());
     for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
         const ArchiveTrack &track = archive.tracks[i];
         const auto optionalString = [&](const std::string &text) {
             return track.hasGd3 ? jsonString(text) : std::string("null");
         };
-        std::fprintf(out,
-                     "%s\n    {\"index\": %zu, \"offset\": %" PRIu64 ", \"payload_offset\": %" PRIu32
-                     ", \"stored_size\": %" PRIu32 ", \"form\": %s, \"track_size\": %s, \"title\": %s, "
-                     "\"game\": %s}",
-                     i == 0 ? "" : ",", i + 1, archive.origin + track.entry.payload_offset, track.entry.payload_offset,
-                     track.entry.stored_size, jsonString(payloadFormName(track.form)).c_str(),
-                     track.form == PayloadForm::Unreadable ? "null" : std::to_string(track.trackSize).c_str(),
-                     optionalString(track.title).c_str(), optionalString(track.game).c_str());
+        printOut("%s\n    {\"index\": %zu, \"offset\": %" PRIu64 ", \"payload_offset\": %" PRIu32
+                 ", \"stored_size\": %" PRIu32 ", \"form\": %s, \"track_size\": %s, \"title\": %s, "
+                 "\"game\": %s}",
+                 i == 0 ? "" : ",", i + 1, archive.origin + track.entry.payload_offset, track.entry.payload_offset,
+                 track.entry.stored_size, jsonString(payloadFormName(track.form)).c_str(),
+                 track.form == PayloadForm::Unreadable ? "null" : std::to_string(track.trackSize).c_str(),
+                 optionalString(track.title).c_str(), optionalString(track.game).c_str());
     }
-    std::fprintf(out, "%s],\n  \"faults\": [", archive.tracks.empty() ? "" : "\n  ");
+    printOut("%s],\n  \"faults\": [", archive.tracks.empty() ? "" : "\n  ");
     for (std::size_t i = 0; i < archive.faults.size(); ++i) {
         const ArchiveFault &fault = archive.faults[i];
-        std::fprintf(out, "%s\n    {\"kind\": \"%s\", \"entry\": %s, \"message\": %s}", i == 0 ? "" : ",",
-                     faultKindName(fault.kind), fault.entry ? std::to_string(*fault.entry + 1).c_str() : "null",
-                     jsonString(fault.message).c_str());
+        printOut("%s\n    {\"kind\": \"%s\", \"entry\": %s, \"message\": %s}", i == 0 ? "" : ",",
+                 faultKindName(fault.kind), fault.entry ? std::to_string(*fault.entry + 1).c_str() : "null",
+                 jsonString(fault.message).c_str());
     }
-    std::fprintf(out, "%s]\n}\n", archive.faults.empty() ? "" : "\n  ");
+    printOut("%s]\n}\n", archive.faults.empty() ? "" : "\n  ");
 }
 
 } // namespace
@@ -163,26 +187,24 @@ void printJson(const std::string &romName, const RomArchive &archive, std::FILE 
 int runList(int argc, char **argv)
 {
     int status = kExitSuccess;
-    std::optional<ReadSession> session = startReading(argc, argv, kListSyntax, status);
-    if (!session)
+    std::optional<CommandLine> arguments = parseReadArguments(argc, argv, kListSyntax, false, status);
+    if (!arguments)
         return status;
-    const ReadArguments &args = session->args;
-    const LoadedRom &rom = session->rom;
-    const RomArchive &archive = rom.archive;
-    const std::string &name = session->romName;
+    const std::optional<RomSession> session = openRom(std::move(*arguments));
+    if (!session)
+        return kExitFailure;
+    const RomArchive &archive = session->archive;
     if (archive.found) {
-        if (args.json)
-            printJson(args.rom, archive, stdout);
+        if (session->arguments.has(kJsonOption))
+            printJson(session->romPath, archive);
         else
-            printTable(args.rom, archive, stdout);
+            printTable(session->romPath, archive);
     }
     // Stray non-zero bytes are left to verify; what keeps a track from being read is reported here.
-    for (const auto &fault : archive.faults) {
-        if (blocksReading(fault))
-            printError(name + ": " + describeFault(fault));
-        else if (fault.kind == FaultKind::Oversized)
-            printError("warning: " + name + ": " + describeFault(fault));
-    }
+    reportBlockingFaults(*session);
+    for (const ArchiveFault &fault : archive.faults)
+        if (fault.kind == FaultKind::Oversized)
+            printWarning(session->romPath + ": " + describeFault(fault));
     return archive.tracksReadable() ? kExitSuccess : kExitFailure;
 }
 

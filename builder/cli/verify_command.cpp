@@ -1,8 +1,10 @@
 // `harpwell verify ROM [SOURCE...]`: every fault of the archive, and each track against its source.
 
+#include "console_output.h"
+#include "harpwell/file_error.h"
 #include "harpwell/gzip_reader.h"
-#include "read_commands.h"
-#include "rom_input.h"
+#include "rom_session.h"
+#include "subcommands.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -11,7 +13,9 @@
 namespace harpwell::cli {
 namespace {
 
-const ReadSyntax kVerifySyntax = {
+constexpr std::size_t kCompareBlock = 64 * 1024;
+
+const CommandSyntax kVerifySyntax = {
     "verify",
     "Usage: harpwell verify [--player FILE] ROM [SOURCE...]\n",
     "Checks a ROM's archive: its header and directory, every payload decoded, the padding and\n"
@@ -23,23 +27,27 @@ const ReadSyntax kVerifySyntax = {
     "  -p, --player=FILE   the player image the ROM starts with: the archive follows it\n"
     "                      (default: the archive is found by its signature)\n"
     "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 when everything holds, 1 otherwise, 2 on a usage error.\n",
-    false,
-    true,
-    false,
+    "Exit status:\n"
+    "  0  everything holds\n"
+    "  1  a fault was found, a file cannot be read, or standard output could not be written\n"
+    "  2  usage error\n",
+    {kPlayerOption},
 };
 
-// Compares a track with its source file (inflated when gzip), reading the source in blocks so
-// that a large source costs no more memory than one block. Returns "" when they are equal, the
+// Compares a track with its source file (inflated when gzip), reading both in blocks so that a
+// large track or source costs no more memory than two blocks. Returns "" when they are equal, the
 // difference otherwise.
-std::string compareWithSource(std::span<const std::uint8_t> track, const std::string &source)
+std::string compareWithSource(const ByteSource &track, const std::string &source)
 {
     GzipReader reader;
     if (!reader.open(source))
         return "cannot open source " + source + ": " + reader.error();
-    std::vector<std::uint8_t> block(64 * 1024);
-    std::size_t position = 0;
+    std::vector<std::uint8_t> block(kCompareBlock);
+    std::vector<std::uint8_t> ours(kCompareBlock);
+    const std::uint64_t trackSize = track.size();
+    std::uint64_t position = 0;
     for (;;) {
         const int count = reader.read(block.data(), static_cast<unsigned>(block.size()));
         if (count < 0)
@@ -47,19 +55,20 @@ std::string compareWithSource(std::span<const std::uint8_t> track, const std::st
         if (count == 0)
             break;
         const auto got = std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(count));
-        const std::size_t common = std::min(got.size(), track.size() - position);
-        const auto mismatch = std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(common),
-                                            track.begin() + static_cast<std::ptrdiff_t>(position));
+        const auto common = static_cast<std::size_t>(std::min<std::uint64_t>(got.size(), trackSize - position));
+        track.read(position, std::span(ours).first(common));
+        const auto mismatch =
+            std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(common), ours.begin());
         if (mismatch.first != got.begin() + static_cast<std::ptrdiff_t>(common)) {
             return "differs from " + source + " at byte " +
-                   std::to_string(position + static_cast<std::size_t>(mismatch.first - got.begin()));
+                   std::to_string(position + static_cast<std::uint64_t>(mismatch.first - got.begin()));
         }
         if (common < got.size())
-            return "is shorter than " + source + " (" + std::to_string(track.size()) + " bytes, the source more)";
+            return "is shorter than " + source + " (" + std::to_string(trackSize) + " bytes, the source more)";
         position += common;
     }
-    if (position < track.size()) {
-        return "is longer than " + source + " (" + std::to_string(track.size()) + " bytes, the source " +
+    if (position < trackSize) {
+        return "is longer than " + source + " (" + std::to_string(trackSize) + " bytes, the source " +
                std::to_string(position) + ")";
     }
     return "";
@@ -70,44 +79,50 @@ std::string compareWithSource(std::span<const std::uint8_t> track, const std::st
 int runVerify(int argc, char **argv)
 {
     int status = kExitSuccess;
-    std::optional<ReadSession> session = startReading(argc, argv, kVerifySyntax, status);
-    if (!session)
+    std::optional<CommandLine> arguments = parseReadArguments(argc, argv, kVerifySyntax, true, status);
+    if (!arguments)
         return status;
-    const ReadArguments &args = session->args;
-    const LoadedRom &rom = session->rom;
-    const RomArchive &archive = rom.archive;
-    const std::string &name = session->romName;
+    const std::optional<RomSession> session = openRom(std::move(*arguments));
+    if (!session)
+        return kExitFailure;
+    const RomArchive &archive = session->archive;
+    const std::string name = terminalSafe(session->romPath);
     std::vector<std::string> faults;
     for (const auto &fault : archive.faults)
         faults.push_back(describeFault(fault));
 
-    const auto &sources = args.operands;
+    const auto &sources = session->operands;
     if (!sources.empty()) {
         if (sources.size() != archive.tracks.size()) {
             faults.push_back(std::to_string(sources.size()) + " source(s) given for " +
                              std::to_string(archive.tracks.size()) + " entries");
         }
-        std::vector<std::uint8_t> track;
+        TrackBytes track;
         std::string reason;
-        for (std::size_t i = 0; i < std::min(sources.size(), archive.tracks.size()); ++i) {
-            const ArchiveTrack &item = archive.tracks[i];
-            if (item.form == PayloadForm::Unreadable)
-                continue; // already reported
-            decodePayload(payloadBytes(rom.bytes, archive, item), track, reason);
-            const std::string difference = compareWithSource(track, sources[i]);
-            if (!difference.empty())
-                faults.push_back("entry " + std::to_string(i + 1) + ": " + difference);
+        try {
+            for (std::size_t i = 0; i < std::min(sources.size(), archive.tracks.size()); ++i) {
+                const ArchiveTrack &item = archive.tracks[i];
+                if (item.form == PayloadForm::Unreadable)
+                    continue; // already reported
+                decodeTrack(*session->rom, archive, item, track, reason);
+                const std::string difference = compareWithSource(track, sources[i]);
+                if (!difference.empty())
+                    faults.push_back("entry " + std::to_string(i + 1) + ": " + difference);
+            }
+        } catch (const FileError &error) {
+            printError(error.what());
+            return kExitFailure;
         }
     }
 
     for (const auto &fault : faults)
-        std::printf("%s: %s\n", name.c_str(), printable(fault).c_str());
+        printOut("%s: %s\n", name.c_str(), terminalSafe(fault).c_str());
     if (faults.empty()) {
-        std::printf("%s: OK, %zu entries%s\n", name.c_str(), archive.tracks.size(),
-                    sources.empty() ? "" : ", each equal to its source");
+        printOut("%s: OK, %zu entries%s\n", name.c_str(), archive.tracks.size(),
+                 sources.empty() ? "" : ", each equal to its source");
         return kExitSuccess;
     }
-    std::printf("%s: %zu fault(s)\n", name.c_str(), faults.size());
+    printOut("%s: %zu fault(s)\n", name.c_str(), faults.size());
     return kExitFailure;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using harpwell::vgm::composeTune;
 using harpwell::vgm::Gd3Tag;
-using harpwell::vgm::TuneSpec;
+using harpwell::vgm::TuneParameters;
 
 struct ExampleTrack
 {
@@ -84,22 +84,22 @@ int main(int argc, char **argv)
     try {
         std::filesystem::create_directories(folder / "music/bonus");
         for (const ExampleTrack &track : kTracks) {
-            TuneSpec spec;
-            spec.seed = track.seed;
-            spec.seconds = track.seconds;
-            spec.tag = Gd3Tag{track.title,
-                              "",
-                              "Harpwell Example Soundtrack",
-                              "",
-                              "Sega Mega Drive / Genesis",
-                              "",
-                              "Harpwell",
-                              "",
-                              "2024",
-                              "harpwell-example",
-                              "Generated for the Harpwell example."};
+            TuneParameters parameters;
+            parameters.seed = track.seed;
+            parameters.seconds = track.seconds;
+            parameters.tag = Gd3Tag{track.title,
+                                    "",
+                                    "Harpwell Example Soundtrack",
+                                    "",
+                                    "Sega Mega Drive / Genesis",
+                                    "",
+                                    "Harpwell",
+                                    "",
+                                    "2024",
+                                    "harpwell-example",
+                                    "Generated for the Harpwell example."};
             const std::string path = (folder / track.file).string();
-            const std::string vgm = composeTune(spec);
+            const std::string vgm = composeTune(parameters);
             if (path.ends_with(".vgz"))
                 writeGzipFile(path, vgm);
             else

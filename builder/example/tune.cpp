@@ -84,10 +84,10 @@ void loadPatch(VgmWriter &out, Random &random)
 
 } // namespace
 
-std::string composeTune(const TuneSpec &spec)
+std::string composeTune(const TuneParameters &parameters)
 {
     static constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};
-    Random random(spec.seed);
+    Random random(parameters.seed);
     VgmWriter out;
     loadPatch(out, random);
     for (int channel = 0; channel < 4; ++channel)
@@ -102,11 +102,11 @@ std::string composeTune(const TuneSpec &spec)
     };
     std::vector<int> motif = newMotif();
     int root = 57 + static_cast<int>(random.next(8));
-    const std::uint32_t frames = static_cast<std::uint32_t>(spec.seconds * 60);
+    const std::uint32_t frames = static_cast<std::uint32_t>(parameters.seconds * 60);
     // The GD3 tag and the end marker come on top of the commands.
-    const std::size_t targetData = spec.targetBytes > 400 ? spec.targetBytes - 400 : 0;
+    const std::size_t targetData = parameters.targetBytes > 400 ? parameters.targetBytes - 400 : 0;
     const auto done = [&](std::uint32_t frame) {
-        return spec.targetBytes ? out.dataSize() >= targetData : frame >= frames;
+        return parameters.targetBytes ? out.dataSize() >= targetData : frame >= frames;
     };
 
     out.markLoop();
@@ -149,7 +149,7 @@ std::string composeTune(const TuneSpec &spec)
     out.writeYm2612(0, 0x28, 0x01);
     for (int channel = 0; channel < 4; ++channel)
         setPsgVolume(out, channel, 15);
-    return out.finish(spec.tag);
+    return out.finish(parameters.tag);
 }
 
 } // namespace harpwell::vgm

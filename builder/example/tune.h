@@ -12,7 +12,8 @@
 
 namespace harpwell::vgm {
 
-struct TuneSpec
+// What composeTune makes a tune from: the seed of its motifs, its length and its GD3 tag.
+struct TuneParameters
 {
     // Picks the motifs, their changes and the patch.
     std::uint32_t seed = 1;
@@ -23,7 +24,7 @@ struct TuneSpec
     Gd3Tag tag;
 };
 
-// The complete VGM file of a tune; the same spec always gives the same bytes.
-std::string composeTune(const TuneSpec &spec);
+// The complete VGM file of a tune; the same parameters always gives the same bytes.
+std::string composeTune(const TuneParameters &parameters);
 
 } // namespace harpwell::vgm

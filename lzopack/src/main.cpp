@@ -1,5 +1,6 @@
 #include "compress_file.h"
 #include "console_output.h"
+#include "process_setup.h"
 #include "usage.h"
 
 #ifdef _WIN32
@@ -37,6 +38,7 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    harpwell::prepareProcess();
 #ifdef _WIN32
     // The tool splits its command line itself, by the console convention, rather than by whichever rules the C
     // runtime it is linked with follows (they differ on a doubled quote inside quotes).

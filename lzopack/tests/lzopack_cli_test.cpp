@@ -256,6 +256,18 @@ TEST_F(LzopackCli, ReportsAWriteThatDoesNotReachTheDisk)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);
 }
+
+TEST_F(LzopackCli, ReportsAWritePastTheFileSizeLimitInsteadOfDyingOfIt)
+{
+    test::writeFile(file("one.bin"), Bytes{0x41});
+    const test::ProgramRun result =
+        test::runProgram({LZOPACK_BINARY, "one.bin", "one.lzo"},
+                         {.argv0 = programName, .workingFolder = m_dir.path(), .fileSizeLimit = 2});
+    EXPECT_EQ(result.out, "Compressing one.bin                  (       1 bytes) to one.lzo                 "
+                          " (       5 bytes): -400% compression.\n"
+                          "lzopack: write error !!\n");
+    EXPECT_EQ(result.status, 1);
+}
 #endif
 
 TEST_F(LzopackCli, WritesTheStreamOfCompressBestAndReportsItsSizes)

@@ -1,6 +1,7 @@
 // splica: joins binary files byte for byte into the last one named.
 
 #include "join_files.h"
+#include "process_setup.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -73,6 +74,7 @@ void reportFailure(const harpwell::JoinResult &result)
 
 int main(int argc, char **argv)
 {
+    harpwell::prepareProcess();
     if (argc < 3) {
         fputs(kUsage, stderr);
         return 1;

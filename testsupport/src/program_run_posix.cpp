@@ -1,6 +1,7 @@
 #include "testsupport/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -93,12 +94,19 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
 [[noreturn]] void becomeProgram(const char *program, char *const argv[], char *const envp[], const char *folder,
                                 int outFd, int errFd, const std::optional<std::uint64_t> &fileSizeLimit, int report)
 {
+    // Ignored signals and the signal mask survive exec: the program starts as a shell would start it,
+    // whatever the test runner inherited.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        ::signal(signalNumber, SIG_DFL);
     const int devNull = ::open("/dev/null", O_RDONLY);
     bool ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0 && ::dup2(outFd, STDOUT_FILENO) >= 0 &&
                  ::dup2(errFd, STDERR_FILENO) >= 0 && (!*folder || ::chdir(folder) == 0);
     if (ready && fileSizeLimit) {
-        // An ignored SIGXFSZ stays ignored across exec, so the program sees a plain failing write.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // SIGXFSZ is in its default state (above): whether a write past the limit fails or kills is
+        // the program's own doing.
         const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
         ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
@@ -179,6 +187,65 @@ ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOpti
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(startError));
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+std::optional<std::string> runUnprivileged(const std::function<std::string()> &work)
+{
+    if (::geteuid() != 0)
+        return work();
+
+    constexpr uid_t kNobody = 65534;
+    constexpr int kCannotDrop = 3;
+    constexpr int kThrew = 4;
+    Pipe result;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("cannot fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        // The child runs test code, not only async-signal-safe calls: the tests that use this are
+        // single-threaded, so no lock can be held by a thread that the fork left behind.
+        result.closeRead();
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::geteuid() == 0)
+            ::_exit(kCannotDrop);
+        int status = 0;
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception &error) {
+            text = error.what();
+            status = kThrew;
+        }
+        for (std::size_t sent = 0; sent < text.size();) {
+            const ssize_t wrote = ::write(result.write(), text.data() + sent, text.size() - sent);
+            if (wrote < 0 && errno != EINTR)
+                ::_exit(kThrew + 1);
+            sent += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+        }
+        ::_exit(status);
+    }
+    result.closeWrite();
+
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(result.read(), buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return text;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop)
+        return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kThrew)
+        throw std::runtime_error("unprivileged work threw: " + text);
+    throw std::runtime_error("unprivileged child failed with status " + std::to_string(status));
 }
 
 } // namespace harpwell::test

@@ -174,6 +174,12 @@ ProgramRun runCommandLine(const std::filesystem::path &program, const std::strin
     return run;
 }
 
+std::optional<std::string> runUnprivileged(const std::function<std::string()> &)
+{
+    // Windows has no permission bits for a test to see, and no account here to drop to.
+    return std::nullopt;
+}
+
 bool runningUnderWine()
 {
     // wine's ntdll has an export of its own that tells its version; Windows' has none.

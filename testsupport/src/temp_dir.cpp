@@ -28,7 +28,12 @@ void restoreOwnerAccess(const fs::path &folder)
 // page on Windows (and not even the same way back), so they go through std::filesystem's UTF-8 forms.
 fs::path fromUtf8(std::string_view text)
 {
-    return fs::path(std::u8string(text.begin(), text.end()));
+    try {
+        return fs::path(std::u8string(text.begin(), text.end()));
+    } catch (const fs::filesystem_error &) {
+        // Bytes that are no UTF-8 at all (a test's hostile name) are taken as they come.
+        return fs::path(std::string(text));
+    }
 }
 
 std::string toUtf8(const fs::path &path)

@@ -29,9 +29,15 @@ public:
     {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
     }
+    void showWarning(QWidget *, const QString &, const QString &text) override
+    {
+        std::fprintf(stderr, "unexpected warning: %s\n", qPrintable(text));
+    }
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool runFileDialog(QWidget *, harpwell::FileDialog &) override { return false; }
     void openUrl(const QUrl &) override {}
+    // Shown at once, without a fade.
+    bool showsWindowOpacity() const override { return false; }
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)

@@ -21,9 +21,12 @@ class SilentServices final : public harpwell::WindowServices
 {
 public:
     void showError(QWidget *, const QString &, const QString &) override {}
+    void showWarning(QWidget *, const QString &, const QString &) override {}
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool runFileDialog(QWidget *, harpwell::FileDialog &) override { return false; }
     void openUrl(const QUrl &) override {}
+    // Shown at once, without a fade.
+    bool showsWindowOpacity() const override { return false; }
 };
 
 bool writeFile(const QString &path, const QByteArray &contents)

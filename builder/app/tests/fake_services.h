@@ -20,16 +20,19 @@ public:
         QString title;
         QString text;
         bool question = false;
+        bool warning = false;
     };
 
-    void showError(QWidget *, const QString &title, const QString &text) override
+    void showError(QWidget *, const QString &title, const QString &text) override { record({title, text}); }
+
+    void showWarning(QWidget *, const QString &title, const QString &text) override
     {
-        boxes.push_back({title, text, false});
+        record({title, text, false, true});
     }
 
     bool askYesNo(QWidget *, const QString &title, const QString &text) override
     {
-        boxes.push_back({title, text, true});
+        record({title, text, true});
         return yesAnswer;
     }
 
@@ -40,6 +43,8 @@ public:
     }
 
     void openUrl(const QUrl &url) override { opened.push_back(url); }
+
+    bool showsWindowOpacity() const override { return opacityShown; }
 
     // Confirms the dialog with `files`, as the user would pick them.
     static std::function<bool(FileDialog &)> confirm(QStringList files, int filterIndex = 0)
@@ -54,10 +59,21 @@ public:
     }
 
     std::vector<Box> boxes;
+    // Runs as each box is shown, while the window still shows what it showed then.
+    std::function<void(const Box &)> onBox;
     bool yesAnswer = false;
+    bool opacityShown = true;
     std::function<bool(FileDialog &)> chooseFiles;
     int dialogRuns = 0;
     std::vector<QUrl> opened;
+
+private:
+    void record(const Box &box)
+    {
+        boxes.push_back(box);
+        if (onBox)
+            onBox(box);
+    }
 };
 
 } // namespace harpwell::test

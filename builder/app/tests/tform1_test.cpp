@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -187,6 +188,11 @@ struct ControlCase
     const char *hint;
 };
 
+void PrintTo(const ControlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const ControlCase kControls[] = {
     {"TreeView1", {2, 2, 367, 324}, nullptr, nullptr},
     {"btnAddFiles", {376, 8, 89, 25}, "&Add files...", "Or drag and drop"},
@@ -292,9 +298,10 @@ class StatusBarLayoutTest : public WindowTest, public ::testing::WithParamInterf
 
 TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
 {
-    const int width = GetParam();
+    // A width below the window's minimum gives the minimum.
+    const int width = std::max(GetParam(), TForm1::kMinimumClientWidth);
     window().show();
-    window().resize(width, 351);
+    window().resize(GetParam(), 351);
     ASSERT_EQ(window().StatusBar1->width(), width);
     const int left = width - 100 - 16;
     EXPECT_EQ(window().ProgressBar1->geometry(), QRect(left, 2, 100, 17));
@@ -307,8 +314,8 @@ TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
     EXPECT_EQ(window().statusPanel0Width(), std::max(0, left - 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 230, 100),
-                         [](const auto &info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Widths, StatusBarLayoutTest, ::testing::Values(467, 300, 1000, 250, 100),
+                         [](const auto &info) { return "Width" + std::to_string(info.param); });
 
 TEST_F(WindowTest, FadesInWithTheDesignSequence)
 {
@@ -369,11 +376,11 @@ TEST_F(WindowTest, ASecondCloseDuringTheFadeOutClosesAtOnce)
 
 TEST_F(WindowTest, ACloseDuringTheFadeInClosesAtOnce)
 {
+    // No events run, so the fade timer cannot tick on its own between the two steps and the close.
     window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     window().Timer1Timer();
     window().Timer1Timer();
-    EXPECT_EQ(window().alpha(), 64);
+    ASSERT_EQ(window().alpha(), 64);
     const QRect outer = window().frameGeometry();
     EXPECT_TRUE(window().close());
     EXPECT_TRUE(window().isClosedForGood());
@@ -403,6 +410,80 @@ TEST_F(WindowTest, AMaximisedWindowSavesItsNormalBounds)
     EXPECT_EQ(iniValue(settingsFile(), "Window", "Width"), QString::number(normal.width()));
     EXPECT_EQ(iniValue(settingsFile(), "Window", "Height"), QString::number(normal.height()));
     EXPECT_FALSE(window().isMaximized());
+}
+
+struct StoredBoundsCase
+{
+    const char *name;
+    const char *left, *top, *width, *height;
+    QPoint position;
+    QSize size; // the client area; 8 x 30 pixels less than the stored outer size
+};
+
+void PrintTo(const StoredBoundsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+constexpr int kMinWidth = TForm1::kMinimumClientWidth;
+constexpr int kMinHeight = TForm1::kMinimumClientHeight;
+
+const StoredBoundsCase kStoredBounds[] = {
+    {"OffScreen", "5000", "-3000", "475", "381", {5000, -3000}, {467, 351}},
+    {"Sliver", "10", "10", "8", "30", {10, 10}, {kMinWidth, kMinHeight}},
+    {"BelowTheMinimum", "10", "10", "200", "300", {10, 10}, {kMinWidth, kMinHeight}},
+    {"AtTheMinimum", "0", "0", "258", "349", {0, 0}, {kMinWidth, kMinHeight}},
+    {"Zero", "0", "0", "0", "0", {0, 0}, {kMinWidth, kMinHeight}},
+    {"Negative", "-1", "-1", "-1", "-1", {-1, -1}, {kMinWidth, kMinHeight}},
+    {"Smallest", "-2147483648", "-2147483648", "-2147483648", "-2147483648", {-32767, -32767}, {kMinWidth, kMinHeight}},
+    {"Largest", "2147483647", "2147483647", "2147483647", "2147483647", {32767, 32767}, {32767 - 8, 32767 - 30}},
+};
+
+class StoredBoundsTest : public WindowTest, public ::testing::WithParamInterface<StoredBoundsCase>
+{
+};
+
+// Bounds are applied as stored (a window stored off-screen reopens off-screen), except that a size
+// below the minimum gives the minimum and values beyond what a window takes give the nearest it takes.
+TEST_P(StoredBoundsTest, AreAppliedWithinWhatTheWindowTakes)
+{
+    const StoredBoundsCase &bounds = GetParam();
+    folder.write("HarpwellBuilder.ini", QStringLiteral("[Window]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n")
+                                            .arg(bounds.left, bounds.top, bounds.width, bounds.height)
+                                            .toLatin1());
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_EQ(window().pos(), bounds.position);
+    EXPECT_EQ(window().size(), bounds.size);
+    EXPECT_EQ(window().windowWidth(), bounds.size.width() + 8);
+    EXPECT_EQ(window().windowHeight(), bounds.size.height() + 30);
+    EXPECT_TRUE(services.boxes.empty()) << services.boxes.front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, StoredBoundsTest, ::testing::ValuesIn(kStoredBounds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum)
+{
+    window().show();
+    window().resize(10, 10);
+    EXPECT_EQ(window().size(), QSize(kMinWidth, kMinHeight));
+    // At the minimum the bottom-anchored buttons stay below the top-anchored ones.
+    EXPECT_GT(window().btnSortRoot->geometry().top(), window().btnDelete->geometry().bottom());
+    EXPECT_GT(window().TreeView1->width(), window().btnAddFiles->width());
+    EXPECT_GT(window().statusPanel0Width(), 0);
+}
+
+TEST_F(WindowTest, WhereOpacityCannotBeShownTheWindowOpensOpaqueAndClosesAtOnce)
+{
+    services.opacityShown = false;
+    window().show();
+    EXPECT_EQ(window().alpha(), 255);
+    EXPECT_EQ(window().windowOpacity(), 1.0);
+    EXPECT_EQ(window().Timer1->interval(), 0);
+    EXPECT_TRUE(window().close());
+    EXPECT_TRUE(window().isClosedForGood());
+    EXPECT_EQ(window().Timer1->interval(), 0);
+    EXPECT_TRUE(QFile::exists(settingsFile()));
 }
 
 TEST_F(WindowTest, StoredSettingsAreAppliedAtStartAndRoundTrip)
@@ -618,6 +699,46 @@ TEST_F(WindowTest, TheAddDialogAddsTheChosenFilesInItsOrder)
     EXPECT_EQ(iniValue(settingsFile(), "File browser", "Input filter"), "2");
 }
 
+// Names whose bytes are not valid UTF-8, as files copied from an old disk carry them.
+TEST_F(WindowTest, DroppedFilesWhoseNamesAreNotUtf8AreAddedByTheirOwnBytes)
+{
+    const std::string latin1 = folder.nativePath("Bj\xF6rk.vgm");
+    const std::string broken = folder.nativePath("caf\xFF.vgz");
+    for (const std::string &name : {latin1, broken}) {
+        std::ofstream file(name, std::ios::binary);
+        file << "Vgm ";
+        ASSERT_TRUE(file.good()) << name;
+    }
+    showFully();
+    // A file manager sends the names percent-encoded byte by byte.
+    QMimeData mime;
+    QByteArray uris;
+    for (const std::string &name : {latin1, broken})
+        uris += "file://" + QByteArray::fromStdString(name).toPercentEncoding("/") + "\r\n";
+    mime.setData(QStringLiteral("text/uri-list"), uris);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(20, 20), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(20, 20), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window(), &event);
+
+    ASSERT_EQ(model().rowCount(), 2);
+    const Node *first = TrackModel::nodeAt(row(0));
+    const Node *second = TrackModel::nodeAt(row(1));
+    ASSERT_TRUE(first->path() && second->path());
+    EXPECT_EQ(*first->path(), latin1);
+    EXPECT_EQ(*second->path(), broken);
+
+    // A double click plays the file by the same bytes.
+    QTreeView *tree = window().TreeView1;
+    const QPoint at = tree->visualRect(row(1)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(services.opened.size(), 1u);
+    EXPECT_EQ(services.opened[0].toEncoded(), "file://" + QByteArray::fromStdString(broken).toPercentEncoding("/"));
+}
+
 TEST_F(WindowTest, DoubleClickPlaysATrackButNotAPlaylist)
 {
     folder.write("set/x.vgm");
@@ -755,6 +876,40 @@ TEST_F(CreateRomTest, MissingPlayerAndEmptyListAreReportedWithoutCaption)
     EXPECT_EQ(services.opened[0], QUrl(QString::fromLatin1(kVgmDownloadUrl)));
     EXPECT_FALSE(QFile::exists(folder.path("out.gba")));
     EXPECT_FALSE(window().btnPlay->isEnabled());
+}
+
+// A ROM past the 32 MiB a cartridge holds is created all the same, and a warning follows the
+// status text that names it.
+TEST_F(CreateRomTest, ARomLargerThanACartridgeIsCreatedAndThenWarnedAbout)
+{
+    window().btnReset->click();
+    // Tracks of RAW_LIMIT bytes or more are stored as they are: four of 8.5 MB pass 32 MiB.
+    for (int i = 0; i < 4; ++i)
+        folder.write(QStringLiteral("big/t%1.vgm").arg(i),
+                     QByteArray("Vgm ").append(QByteArray(8'500'000, char('a' + i))));
+    drop({folder.path("big")});
+    ASSERT_EQ(texts(), QStringList({"t0", "t1", "t2", "t3"}));
+    services.chooseFiles = [this](FileDialog &dialog) {
+        dialog.fileName = folder.path("big.gba");
+        dialog.files = {dialog.fileName};
+        return true;
+    };
+    QString statusAtWarning;
+    services.onBox = [&](const FakeServices::Box &box) {
+        if (box.warning)
+            statusAtWarning = window().statusText();
+    };
+
+    QTest::mouseClick(window().btnCreateROM, Qt::LeftButton);
+    const qint64 romBytes = QFileInfo(folder.path("big.gba")).size();
+    ASSERT_GT(romBytes, qint64(kCartridgeSize));
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_TRUE(services.boxes[0].warning);
+    EXPECT_EQ(services.boxes[0].title, "");
+    EXPECT_EQ(services.boxes[0].text, QString::fromStdString(cartridgeWarningText("big.gba", std::uint64_t(romBytes))));
+    EXPECT_TRUE(statusAtWarning.startsWith("ROM created: big.gba (")) << statusAtWarning.toStdString();
+    EXPECT_TRUE(window().btnPlay->isEnabled());
+    EXPECT_FALSE(window().isBusy());
 }
 
 TEST_F(CreateRomTest, AnOutputThatCannotBeWrittenGivesTheStandardErrorReport)

@@ -131,7 +131,7 @@ TEST_F(TrackModelTest, RemovalsAndResetAreAnnounced)
     EXPECT_EQ(model.rowCount(), 1);
 }
 
-TEST_F(TrackModelTest, DeletingAScatteredSelectionIsOneBatch)
+TEST_F(TrackModelTest, DeletingAScatteredSelectionKeepsTheSurvivorsIndexes)
 {
     for (int i = 0; i < 10; ++i)
         folder.write(QStringLiteral("many/%1.vgm").arg(i, 2, 10, QLatin1Char('0')));
@@ -142,11 +142,7 @@ TEST_F(TrackModelTest, DeletingAScatteredSelectionIsOneBatch)
         selection.nodes.push_back(TrackModel::nodeAt(model.index(row, 0)));
     const QPersistentModelIndex survivor(model.index(6, 0));
 
-    QSignalSpy started(&model, &TrackModel::batchStarted);
-    QSignalSpy finished(&model, &TrackModel::batchFinished);
     list.DeleteSelection(selection);
-    EXPECT_EQ(started.count(), 1);
-    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(topTexts(), QStringList({"00", "03", "04", "06", "08", "09"}));
     EXPECT_EQ(survivor.row(), 3);
 }

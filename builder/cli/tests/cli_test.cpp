@@ -24,7 +24,7 @@ using test::runProgram;
 using test::TempDir;
 
 const std::string kBinary = HARPWELL_BINARY;
-const std::string kBuildSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] INPUT...\n";
+const std::string kBuildSynopsis = "Usage: harpwell build -o OUT.gba [--player FILE] [-j N] INPUT...\n";
 const std::string kBuildHint = kBuildSynopsis + "Try 'harpwell build --help' for more information.\n";
 
 ProgramRun harpwell(std::vector<std::string> arguments)
@@ -68,11 +68,21 @@ std::vector<UsageCase> usageCases()
          2,
          "",
          "harpwell: option requires an argument -- 'o'\n" + kBuildHint},
+        {"jobs_zero",
+         {"build", "-o", "x.gba", "-j", "0", "a.vgm"},
+         2,
+         "",
+         "harpwell: invalid number of jobs '0' (1 to 1024)\n" + kBuildHint},
+        {"jobs_not_a_number",
+         {"build", "-o", "x.gba", "--jobs=many", "a.vgm"},
+         2,
+         "",
+         "harpwell: invalid number of jobs 'many' (1 to 1024)\n" + kBuildHint},
         {"missing_input",
          {"build", "-o", "/nonexistent/x.gba", "/nonexistent/a.vgm"},
          1,
          "",
-         "harpwell: cannot find /nonexistent/a.vgm: No such file or directory\n"},
+         "harpwell: cannot find /nonexistent/a.vgm: no such file or folder, or it cannot be reached\n"},
     };
 }
 
@@ -166,6 +176,24 @@ TEST_F(CliBuild, MakesTheRomTheCoreMakesFromTheSameList)
     const test::RomImage image = test::parseRom(rom, player.size(), 4);
     EXPECT_EQ(image.header.entry_count, 4);
     EXPECT_EQ(test::lzoDecompress(image.payload(2), 1001), patternData(1000, 3));
+}
+
+TEST_F(CliBuild, AnyNumberOfJobsGivesTheSameRomAndTheSameLines)
+{
+    const std::vector<std::string> inputs = {dir.file("music/mix.m3u"), dir.file("music/c.vgm"), dir.file("more")};
+    std::vector<std::string> arguments = {"build", "-o", output, "--player", playerPath, "-j", "1"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ProgramRun one = harpwell(arguments);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string rom = readFile(output);
+    for (const char *jobs : {"2", "5", "64"}) {
+        arguments[6] = jobs;
+        const ProgramRun many = harpwell(arguments);
+        EXPECT_EQ(many.status, 0) << jobs;
+        EXPECT_EQ(many.out, one.out) << jobs;
+        EXPECT_EQ(many.err, one.err) << jobs;
+        EXPECT_TRUE(readFile(output) == rom) << jobs << " jobs give another ROM";
+    }
 }
 
 TEST_F(CliBuild, RelativeNamesAndDoubleDashEndOptions)

@@ -7,11 +7,12 @@
 #include "rom_image.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/temp_dir.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -337,6 +338,43 @@ TEST_F(OutputFaults, FileSizeLimitIsReportedLikeAFullDisk)
     const ProgramRun run = runProgram(buildCommand(target), options);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write " + target + ": File too large"), std::string::npos) << run.err;
+}
+
+TEST_F(OutputFaults, MemoryLimitEndsInAMessageNeverInAnAbort)
+{
+    if (test::kShadowMemorySanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    // Little address space, many workers asked for: threads cannot all start, buffers may not fit.
+    std::vector<std::string> command = buildCommand(dir.file("out/rom.gba"));
+    command.insert(command.begin() + 2, {"-j", "64"});
+    for (int i = 0; i < 20; ++i)
+        command.push_back(dir.write("short/" + std::to_string(i) + ".vgm", patternData(200000, 20 + i)));
+    for (const rlim_t megabytes : {40, 64, 100, 160, 300}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit limit = {megabytes << 20, megabytes << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<char *> argv;
+            for (const std::string &word : command)
+                argv.push_back(const_cast<char *>(word.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << megabytes << " MiB: ended by signal " << WTERMSIG(status);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            const std::string rom = readFile(dir.file("out/rom.gba"));
+            EXPECT_EQ(test::parseRom(rom, player.size(), 21).header.entry_count, 21) << megabytes << " MiB";
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << megabytes << " MiB";
+        }
+        EXPECT_TRUE(temporaryFiles(dir.file("out")).empty()) << megabytes << " MiB";
+    }
 }
 
 } // namespace

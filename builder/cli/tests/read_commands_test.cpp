@@ -1,12 +1,17 @@
 #include "harpwell/archive_format.h"
 #include "reader_test_support.h"
+#include "sanitized_build.h"
+#include "small_tmpfs.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/test_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +51,16 @@ std::uint32_t le32(const std::string &bytes, std::size_t at)
     for (int i = 3; i >= 0; --i)
         value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
     return value;
+}
+
+// The names in a folder.
+std::vector<std::string> listed(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string format(const char *fmt, auto... args)
@@ -295,7 +310,7 @@ TEST(ReadCliFiles, UnreadableOrForeignFiles)
     ProgramRun run = harpwell({"list", missing});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "harpwell: cannot open " + missing + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "harpwell: cannot read " + missing + ": No such file or directory\n");
 
     const std::string foreign = dir.write("foreign.gba", toString(noise(5000, 3)));
     for (const char *command : {"list", "verify", "extract"}) {
@@ -370,6 +385,182 @@ TEST(ReadCliFiles, RomPastACartridge)
     EXPECT_EQ(verify.out, rom + ": the ROM is " + size + " bytes, more than the 33554432 (32 MiB) a cartridge holds\n" +
                               rom + ": 1 fault(s)\n");
 }
+
+// Runs harpwell with its address space capped at 256 MiB, so that reading a large ROM whole would
+// fail; a sanitized build runs uncapped.
+ProgramRun harpwellInLittleMemory(std::vector<std::string> arguments)
+{
+#ifdef _WIN32
+    // Windows has no prlimit (and wine would start the Linux one, whose status it cannot tell).
+    arguments.insert(arguments.begin(), kBinary);
+#else
+    if (kSanitizedBuild)
+        arguments.insert(arguments.begin(), kBinary);
+    else
+        arguments.insert(arguments.begin(), {"/usr/bin/prlimit", "--as=268435456", kBinary});
+#endif
+    return runProgram(arguments);
+}
+
+// A sparse ROM file: a player, then an archive of one raw track of `stored` zero bytes, the
+// largest kind of track; it takes no disk space.
+std::string writeSparseRom(const TempDir &dir, const std::string &name, std::uint32_t stored)
+{
+    constexpr std::uint32_t kPlayer = 4096;
+    const std::uint64_t archive = 32 + 32 + std::uint64_t{stored} + alignmentPadding(stored);
+    Bytes start = pattern(kPlayer);
+    const auto header = encodeHeader({static_cast<std::uint32_t>(archive), 32, 1});
+    start.insert(start.end(), header.begin(), header.end());
+    const auto entry = encodeEntry({stored, 64});
+    start.insert(start.end(), entry.begin(), entry.end());
+    const std::string path = dir.write(name, toString(start));
+    std::filesystem::resize_file(path, kPlayer + archive);
+    return path;
+}
+
+// The builder writes archives of up to 4 GiB; its reading commands take them all, a piece at a
+// time, within a quarter of a GiB of memory.
+TEST(ReadCliLargeRoms, ListAndVerifyTheLargestArchive)
+{
+    if (!kSanitizedBuild && !std::filesystem::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "no /usr/bin/prlimit to cap the program's memory";
+    TempDir dir;
+    constexpr std::uint32_t kStored = 0xFFFFFFF0u - 64;
+    const std::string rom = writeSparseRom(dir, "huge.gba", kStored);
+    const std::string size = std::to_string(std::filesystem::file_size(rom));
+    const std::string oversized =
+        rom + ": the ROM is " + size + " bytes, more than the 33554432 (32 MiB) a cartridge holds\n";
+
+    const ProgramRun list = harpwellInLittleMemory({"list", rom});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "harpwell: warning: " + oversized);
+    EXPECT_NE(list.out.find(format("    1  0x00001040  %" PRIu32 "  raw         %" PRIu32 "\n", kStored, kStored)),
+              std::string::npos)
+        << list.out;
+
+    const ProgramRun verify = harpwellInLittleMemory({"verify", rom});
+    EXPECT_EQ(verify.status, 1) << verify.err;
+    EXPECT_EQ(verify.out, oversized + rom + ": 1 fault(s)\n");
+}
+
+TEST(ReadCliLargeRoms, ExtractAndVerifyARomPastAGibibyte)
+{
+    if (!kSanitizedBuild && !std::filesystem::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "no /usr/bin/prlimit to cap the program's memory";
+    TempDir dir;
+    constexpr std::uint32_t kStored = (std::uint32_t{1} << 30) + 4096;
+    const std::string rom = writeSparseRom(dir, "big.gba", kStored);
+    const std::string track = dir.file("out/01.vgm");
+
+    const ProgramRun extract = harpwellInLittleMemory({"extract", rom, "-d", dir.file("out")});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out, track + " (" + std::to_string(kStored) + " bytes)\n");
+    ASSERT_EQ(std::filesystem::file_size(track), kStored);
+
+    const ProgramRun verify = harpwellInLittleMemory({"verify", rom, track});
+    EXPECT_EQ(verify.status, 1) << verify.err;
+    EXPECT_EQ(verify.out.find("entry 1"), std::string::npos) << "the track equals what was extracted\n" << verify.out;
+}
+
+#ifndef _WIN32
+TEST(ReadCliFiles, FifoIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("rom.gba");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProgramRun run = harpwell({"list", fifo});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "harpwell: cannot read " + fifo + ": not a regular file\n");
+}
+#endif
+
+// What stands under a track's name in the folder before extract --force replaces it.
+struct ReplacedName
+{
+    const char *name;
+    std::function<void(const TempDir &dir, const std::string &path)> plant;
+};
+
+void PrintTo(const ReplacedName &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const ReplacedName kReplacedNames[] = {
+    {"regular_file", [](const TempDir &, const std::string &path) { writeFile(path, "older track"); }},
+    {"hard_link_to_a_file_outside",
+     [](const TempDir &dir, const std::string &path) {
+         std::filesystem::create_hard_link(dir.write("outside.vgm", "someone else's"), path);
+     }},
+#ifndef _WIN32
+    // MinGW's std::filesystem and wine make no symbolic links, and Windows has no FIFOs.
+    {"symbolic_link_to_a_file_outside",
+     [](const TempDir &dir, const std::string &path) {
+         std::filesystem::create_symlink(dir.write("outside.vgm", "someone else's"), path);
+     }},
+    {"dangling_symbolic_link",
+     [](const TempDir &dir, const std::string &path) { std::filesystem::create_symlink(dir.file("nowhere"), path); }},
+    {"fifo", [](const TempDir &, const std::string &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
+};
+
+class ExtractReplacing : public ReadCli, public ::testing::WithParamInterface<ReplacedName>
+{
+};
+
+TEST_P(ExtractReplacing, TakesTheNameAndTouchesNothingElse)
+{
+    const std::string out = dir.mkdir("out");
+    const std::string path = dir.file("out/03.vgm");
+    GetParam().plant(dir, path);
+    const bool hadOutside = std::filesystem::exists(dir.file("outside.vgm"));
+    const std::string before = hadOutside ? readFile(dir.file("outside.vgm")) : "";
+
+    const ProgramRun refused = harpwell({"extract", rom, "-d", out});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "harpwell: " + path + " exists; not overwritten (--force replaces it)\n");
+    EXPECT_EQ(listed(out), std::vector<std::string>{"03.vgm"}) << "a refused run writes nothing";
+
+    const ProgramRun forced = harpwell({"extract", "--force", rom, "-d", out});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_TRUE(readFile(path) == toString(tracks[2]));
+    if (hadOutside) {
+        EXPECT_EQ(readFile(dir.file("outside.vgm")), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    EXPECT_EQ(listed(out).size(), 3u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExtractReplacing, ::testing::ValuesIn(kReplacedNames), CaseName());
+
+// A full disk under the folder: the old track survives a replacement that cannot be written, and
+// nothing half-written is left.
+#ifndef _WIN32
+TEST_F(ReadCli, ExtractOntoAFullDiskKeepsTheOldFile)
+{
+    SmallTmpfs disk(dir.file("disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::string out = dir.file("disk");
+    writeFile(out + "/03.vgm", "older track");
+
+    const ProgramRun forced = harpwell({"extract", "--force", rom, "-d", out});
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_NE(forced.err.find("harpwell: cannot write " + out + "/03.vgm: No space left on device\n"),
+              std::string::npos)
+        << forced.err;
+    EXPECT_EQ(readFile(out + "/03.vgm"), "older track");
+    for (const std::string &name : listed(out))
+        EXPECT_TRUE(name == "01 - Opening.vgm" || name == "02 - Boss _Battle__.vgm" || name == "03.vgm") << name;
+
+    std::filesystem::remove(out + "/03.vgm");
+    const ProgramRun fresh = harpwell({"extract", "--force", rom, "-d", out});
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(out + "/03.vgm")) << "a track that did not fit is removed";
+}
+#endif
 
 struct UsageCase
 {

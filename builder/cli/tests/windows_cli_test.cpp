@@ -69,7 +69,8 @@ TEST_F(WindowsCli, NamesInAnyAlphabetGoThroughBuildListAndExtract)
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out.rfind(rom + ": archive at offset", 0), 0u) << listed.out;
 
-    const std::string folder = dir.file("Extra\xC3\xAD" "do");
+    const std::string folder = dir.file("Extra\xC3\xAD"
+                                        "do");
     const ProgramRun extracted = harpwell({"extract", rom, "-d", folder});
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(test::readFile(fs::path(dir.path()) / fs::path(L"Extra\u00EDdo") / "01.vgm"),

@@ -81,12 +81,12 @@ void generateCorpus(const fs::path &folder, int tracks, double megabytes)
         sum += w;
     const double scale = megabytes * 1e6 / sum;
     for (int i = 0; i < tracks; ++i) {
-        harpwell::vgm::TuneSpec spec;
-        spec.seed = static_cast<std::uint32_t>(i + 1);
-        spec.targetBytes = static_cast<std::size_t>(std::clamp(weights[i] * scale, 10e3, 1e6));
-        spec.tag.trackName = "Track " + std::to_string(i + 1);
-        spec.tag.gameName = "Benchmark Corpus";
-        const std::string vgm = harpwell::vgm::composeTune(spec);
+        harpwell::vgm::TuneParameters parameters;
+        parameters.seed = static_cast<std::uint32_t>(i + 1);
+        parameters.targetBytes = static_cast<std::size_t>(std::clamp(weights[i] * scale, 10e3, 1e6));
+        parameters.tag.trackName = "Track " + std::to_string(i + 1);
+        parameters.tag.gameName = "Benchmark Corpus";
+        const std::string vgm = harpwell::vgm::composeTune(parameters);
         char name[32];
         std::snprintf(name, sizeof name, "%03d.%s", i + 1, i % 3 == 2 ? "vgz" : "vgm");
         const std::string path = (folder / "tracks" / name).string();
@@ -168,7 +168,6 @@ void libraryPhase(const fs::path &folder)
                 u(short999), u(short1), peakMiB());
 }
 
-
 fs::path romPath(const fs::path &folder, unsigned jobs)
 {
     return folder / ("bench-j" + std::to_string(jobs) + ".gba");
@@ -207,8 +206,9 @@ PhaseRun runPhase(const char *self, const char *phase, const fs::path &folder, u
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string folderText = folder.string();
     std::string jobsText = std::to_string(jobs);
-    std::vector<char *> argv = {const_cast<char *>(self), const_cast<char *>("--phase"), const_cast<char *>(phase),
-                                folderText.data(), jobsText.data(), nullptr};
+    std::vector<char *> argv = {const_cast<char *>(self),  const_cast<char *>("--phase"),
+                                const_cast<char *>(phase), folderText.data(),
+                                jobsText.data(),           nullptr};
     pid_t pid = 0;
     PhaseRun run;
     if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) {

@@ -69,6 +69,11 @@ int GzipReader::read(void *buffer, unsigned length)
     return count;
 }
 
+bool GzipReader::isDirect() const
+{
+    return m_file && gzdirect(m_file) == 1;
+}
+
 void GzipReader::close()
 {
     if (m_file) {

@@ -9,6 +9,7 @@
 // - a file without any write permission bit counts as read-only, even for root.
 
 #include "harpwell/platform_files.h"
+#include "platform_internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +20,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -166,27 +165,14 @@ std::string randomLetters(std::size_t count)
     return letters;
 }
 
-// ---- Temporary files removed on interruption -------------------------------------------------
-
-// Fixed storage that a signal handler may read: a slot is claimed, filled, then published.
-struct InterruptSlot
+void unlinkNow(const char *path)
 {
-    std::atomic<int> state{0}; // 0 free, 1 being written, 2 published
-    char path[PATH_MAX];
-};
-std::array<InterruptSlot, 32> g_interruptSlots;
-
-void removeRegisteredFiles()
-{
-    for (InterruptSlot &slot : g_interruptSlots) {
-        if (slot.state.load() == 2)
-            ::unlink(slot.path);
-    }
+    ::unlink(path);
 }
 
 extern "C" void onTerminatingSignal(int signalNumber)
 {
-    removeRegisteredFiles();
+    forEachFileToRemoveOnInterrupt(unlinkNow);
     // End as the signal would have ended the process, so that the caller sees the usual status.
     ::signal(signalNumber, SIG_DFL);
     sigset_t set;
@@ -212,6 +198,11 @@ int comparePaths(std::string_view a, std::string_view b, PathCase policy)
         return compareIgnoringCase(a, b);
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string_view platformLineEnding()
+{
+    return "\n";
 }
 
 char pathSeparator()
@@ -368,23 +359,6 @@ std::size_t InputFile::readAt(std::uint64_t offset, void *buffer, std::size_t co
     return readFully(m_fd, buffer, count, static_cast<off_t>(offset), m_path);
 }
 
-std::string readWholeFile(const std::string &path, std::uint64_t limit)
-{
-    InputFile file(path);
-    if (file.size() > limit)
-        throw FileError::fromErrno("read", path, EFBIG);
-    std::string contents(static_cast<std::size_t>(file.size()), '\0');
-    contents.resize(file.read(contents.data(), contents.size()));
-    // A file that grows while it is read: take what is there now, up to the limit.
-    char block[16384];
-    while (std::size_t got = file.read(block, sizeof block)) {
-        if (contents.size() + got > limit)
-            throw FileError::fromErrno("read", path, EFBIG);
-        contents.append(block, got);
-    }
-    return contents;
-}
-
 // ---- Writing -------------------------------------------------------------------------------
 
 WritableFile::~WritableFile()
@@ -477,11 +451,14 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
     const std::string prefix = withTrailingSeparator(where) + shortStem + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + randomLetters(8) + ".tmp";
+        // Registered before it exists, so that no moment passes in which a signal would leave it.
+        removeOnInterrupt(path);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            removeOnInterrupt(path);
+        if (fd >= 0)
             return {std::move(path), WritableFile(fd, reportedPath)};
-        }
+        const int error = errno;
+        forgetOnInterrupt(path);
+        errno = error;
         if (errno != EEXIST)
             break;
     }
@@ -499,6 +476,16 @@ void replaceFile(const std::string &from, const std::string &to, const std::stri
     syncDirectory(directoryPart(to));
 }
 
+void createDirectories(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path), error);
+    if (error)
+        throw FileError("create folder", path, error.message());
+    if (!isExistingDirectory(path))
+        throw FileError("create folder", path, "it is " + describeFileKind(path) + ", not a folder");
+}
+
 bool removeFile(const std::string &path) noexcept
 {
     const bool removed = ::unlink(path.c_str()) == 0;
@@ -507,6 +494,11 @@ bool removeFile(const std::string &path) noexcept
 }
 
 // ---- The process ---------------------------------------------------------------------------
+
+std::vector<std::string> programArguments(int argc, char **argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
 
 unsigned availableProcessors()
 {
@@ -541,31 +533,6 @@ void prepareProcess()
         action.sa_handler = onTerminatingSignal;
         sigemptyset(&action.sa_mask);
         ::sigaction(signalNumber, &action, nullptr);
-    }
-}
-
-void removeOnInterrupt(const std::string &path)
-{
-    if (path.size() >= PATH_MAX)
-        return;
-    for (InterruptSlot &slot : g_interruptSlots) {
-        int expected = 0;
-        if (!slot.state.compare_exchange_strong(expected, 1))
-            continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state.store(2);
-        return;
-    }
-}
-
-void forgetOnInterrupt(const std::string &path)
-{
-    for (InterruptSlot &slot : g_interruptSlots) {
-        int expected = 2;
-        if (slot.state.load() == 2 && path == slot.path && slot.state.compare_exchange_strong(expected, 1)) {
-            slot.state.store(0);
-            return;
-        }
     }
 }
 

@@ -2,24 +2,36 @@
 
 namespace harpwell {
 
-std::vector<std::string> playlistLines(std::string_view text)
+PlaylistLineReader::PlaylistLineReader(std::string_view text) : m_text(text)
 {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(byteOrderMark))
-        text.remove_prefix(byteOrderMark.size());
+    if (m_text.starts_with(byteOrderMark))
+        m_text.remove_prefix(byteOrderMark.size());
+}
 
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+bool PlaylistLineReader::next(std::string_view &line)
+{
+    if (m_start >= m_text.size())
+        return false;
+    const std::size_t end = m_text.find_first_of("\r\n", m_start);
+    if (end == std::string_view::npos) {
+        line = m_text.substr(m_start);
+        m_start = m_text.size();
+        return true;
     }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
+    line = m_text.substr(m_start, end - m_start);
+    m_start = end + 1;
+    if (m_text[end] == '\r' && m_start < m_text.size() && m_text[m_start] == '\n')
+        ++m_start;
+    return true;
+}
+
+std::vector<std::string> playlistLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    PlaylistLineReader reader(text);
+    for (std::string_view line; reader.next(line);)
+        lines.emplace_back(line);
     return lines;
 }
 

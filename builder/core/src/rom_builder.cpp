@@ -99,15 +99,22 @@ std::optional<std::uint64_t> writeRom(const std::vector<const Node *> &nodes, st
         const std::size_t index = slot++;
         out.seek(base + dataPosition);
         // A file deleted since it was listed is skipped without a word; its slot stays zero.
-        if (!isExistingFile(*path))
+        if (!isExistingFile(*path)) {
+            pipeline.discard(index);
             continue;
+        }
         host.setStatusText("Adding " + nodes[i]->text() + "...");
         host.setProgressPosition(static_cast<int>(std::min<std::size_t>(i, INT_MAX)));
         host.processEvents();
 
         PreparedTrack track = pipeline.take(index, whileWaiting);
-        if (track.error)
-            throw *track.error;
+        if (track.error) {
+            try {
+                std::rethrow_exception(track.error);
+            } catch (const std::bad_alloc &) {
+                throw FileError::fromErrno("read", *path, ENOMEM);
+            }
+        }
         if (track.tooLarge || dataPosition + track.payload.size() > options.maxArchiveSize)
             return archiveFull();
         entry.payload_offset = static_cast<std::uint32_t>(out.position() - base);

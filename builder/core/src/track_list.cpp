@@ -17,14 +17,6 @@ std::size_t NodeChildren::rowOf(const Node &node) const
     return node.m_row;
 }
 
-int Node::depth() const
-{
-    int depth = 0;
-    for (const Node *p = m_parent; p; p = p->m_parent)
-        ++depth;
-    return depth;
-}
-
 CommandStates commandStates(std::size_t selectedCount, const Node *node)
 {
     CommandStates states;
@@ -61,32 +53,49 @@ std::vector<const Node *> TrackList::preOrder() const
     return order;
 }
 
-Node *TrackList::appendNode(Node *parent, std::string text, const std::string *path)
+TrackList::PreparedNode TrackList::prepareNode(Node *parent, std::string text, const std::string *path)
 {
     NodeChildren &siblings = mutableChildren(parent);
+    PreparedNode prepared{parent, std::unique_ptr<Node>(new Node(std::move(text), path, parent, &siblings))};
+    std::vector<std::unique_ptr<Node>> &nodes = siblings.m_nodes;
+    if (nodes.size() == nodes.capacity())
+        nodes.reserve(std::max<std::size_t>(8, nodes.capacity() * 2));
+    // Last, so that nothing after it can fail: an entry made here is pointed at its node on insert.
+    if (path)
+        m_trackNodes.try_emplace(path, nullptr);
+    return prepared;
+}
+
+Node *TrackList::insertNode(PreparedNode prepared)
+{
+    NodeChildren &siblings = mutableChildren(prepared.parent);
     const std::size_t row = siblings.size();
     if (m_observer)
-        m_observer->aboutToInsert(parent, row, row);
-    siblings.m_nodes.push_back(std::unique_ptr<Node>(new Node(std::move(text), path, parent, &siblings)));
-    Node *node = siblings.m_nodes.back().get();
+        m_observer->aboutToInsert(prepared.parent, row, row);
+    Node *node = prepared.node.get();
+    siblings.m_nodes.push_back(std::move(prepared.node));
     node->m_row = row;
     if (siblings.m_validRows == row)
         siblings.m_validRows = row + 1;
-    if (path)
-        m_trackNodes[path] = node;
+    if (node->m_path)
+        m_trackNodes.find(node->m_path)->second = node;
     if (m_observer)
         m_observer->inserted();
     return node;
+}
+
+Node *TrackList::appendNode(Node *parent, std::string text, const std::string *path)
+{
+    return insertNode(prepareNode(parent, std::move(text), path));
 }
 
 void TrackList::forgetSubtree(const Node &node, bool keepPaths)
 {
     for (const auto &child : node.m_children.m_nodes)
         forgetSubtree(*child, keepPaths);
-    if (node.m_path) {
+    if (node.m_path && !keepPaths) {
         m_trackNodes.erase(node.m_path);
-        if (!keepPaths)
-            m_paths.remove(*node.m_path);
+        m_paths.remove(*node.m_path);
     }
 }
 
@@ -133,19 +142,21 @@ void TrackList::DeleteSelection(const Selection &selection)
     std::sort(doomed.begin(), doomed.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? std::less<Node *>{}(a.first, b.first) : a.second < b.second;
     });
-    beginBatch();
-    for (std::size_t i = 0; i < doomed.size();) {
-        std::size_t j = i;
-        std::vector<std::pair<std::size_t, std::size_t>> runs;
-        for (; j < doomed.size() && doomed[j].first == doomed[i].first; ++j) {
-            if (!runs.empty() && runs.back().second + 1 == doomed[j].second)
-                runs.back().second = doomed[j].second;
-            else
-                runs.emplace_back(doomed[j].second, doomed[j].second);
-        }
-        removeRuns(doomed[i].first, runs);
-        i = j;
+    // Every run of adjacent rows, per parent, is found before the first removal: nothing between
+    // the batch's begin and end needs memory, so a view is never left inside an unfinished batch.
+    std::vector<std::pair<Node *, std::vector<std::pair<std::size_t, std::size_t>>>> groups;
+    for (const auto &[parent, row] : doomed) {
+        if (groups.empty() || groups.back().first != parent)
+            groups.emplace_back(parent, std::vector<std::pair<std::size_t, std::size_t>>{});
+        auto &runs = groups.back().second;
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
     }
+    beginBatch();
+    for (const auto &[parent, runs] : groups)
+        removeRuns(parent, runs);
     endBatch();
 }
 

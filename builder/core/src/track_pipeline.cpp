@@ -2,11 +2,15 @@
 
 #include "harpwell/archive_format.h"
 #include "harpwell/lzo_dll.h"
+#include "harpwell/platform_files.h"
+
+#include <lzo/lzoconf.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <system_error>
 
 namespace harpwell {
 namespace {
@@ -28,6 +32,8 @@ Bytes compressTrack(const Bytes &track, const std::string &path)
     std::uint32_t stored = 0;
     const int result =
         lzo_dll_compress(track.data(), length, packed.data(), static_cast<std::uint32_t>(packed.size()), &stored);
+    if (result == LZO_E_OUT_OF_MEMORY)
+        throw std::bad_alloc();
     if (result != 0)
         throw FileError("compress", path, "LZO error " + std::to_string(result));
     packed.resize(stored);
@@ -38,7 +44,7 @@ Bytes compressTrack(const Bytes &track, const std::string &path)
 } // namespace
 
 TrackPipeline::TrackPipeline(std::vector<std::string> paths, unsigned workers, PipelineLimits limits)
-    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size())
+    : m_paths(std::move(paths)), m_limits(limits), m_ready(m_paths.size()), m_discarded(m_paths.size())
 {
     workers = std::max(1u, workers);
     // Raw tracks held by the workers share the waiting bytes with everything else.
@@ -48,8 +54,13 @@ TrackPipeline::TrackPipeline(std::vector<std::string> paths, unsigned workers, P
         return;
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, m_paths.size()));
     m_workers.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+    // A process short of memory or threads builds on the workers it could start; with none, the
+    // writer prepares each track itself.
+    try {
+        for (unsigned i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+    }
 }
 
 TrackPipeline::~TrackPipeline()
@@ -76,9 +87,13 @@ void TrackPipeline::work()
         if (m_stopping || m_nextToStart >= m_paths.size())
             return;
         const std::size_t index = m_nextToStart++;
+        if (m_discarded[index])
+            continue;
         lock.unlock();
         PreparedTrack track = prepare(index);
         lock.lock();
+        if (m_discarded[index])
+            continue;
         m_waitingBytes += track.payload.size();
         m_ready[index] = std::move(track);
         m_changed.notify_all();
@@ -104,7 +119,25 @@ PreparedTrack TrackPipeline::take(std::size_t index, const std::function<void()>
     m_waitingBytes -= track.payload.size();
     m_nextToTake = index + 1;
     m_changed.notify_all();
+    lock.unlock();
+    // Memory a worker could not get may be there for one track alone: the writer tries once more
+    // itself before the build fails for it.
+    if (track.outOfMemory)
+        track = prepare(index);
     return track;
+}
+
+void TrackPipeline::discard(std::size_t index)
+{
+    if (m_workers.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_discarded[index] = true;
+    if (m_ready[index]) {
+        m_waitingBytes -= m_ready[index]->payload.size();
+        m_ready[index].reset();
+    }
+    m_changed.notify_all();
 }
 
 PreparedTrack TrackPipeline::prepare(std::size_t index) const
@@ -115,6 +148,11 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         auto reader = std::make_unique<GzipReader>();
         Bytes data;
         if (reader->open(path)) {
+            // A file stored as it is tells its length before a byte is read.
+            if (reader->isDirect() && fileStatus(path).size > m_limits.trackLimit) {
+                track.tooLarge = true;
+                return track;
+            }
             data.reserve(std::min<std::uint64_t>(GzipReader::expectedLength(path), m_rawInMemory));
             for (;;) {
                 if (m_stopping)
@@ -148,10 +186,12 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         }
     } catch (const std::bad_alloc &) {
         track = PreparedTrack();
-        track.error = FileError::fromErrno("read", path, ENOMEM);
-    } catch (const FileError &error) {
+        track.outOfMemory = true;
+        track.error = std::current_exception();
+    } catch (...) {
+        // Kept as it was thrown: where memory ran out, a new error might not be made here.
         track = PreparedTrack();
-        track.error = error;
+        track.error = std::current_exception();
     }
     return track;
 }

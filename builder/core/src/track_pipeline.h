@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,8 +39,11 @@ struct PreparedTrack
     std::string failure;
     // True when the track alone is longer than the archive can hold; nothing more was read.
     bool tooLarge = false;
-    // A failure that ends the build (the track could not be compressed, memory ran out).
-    std::optional<FileError> error;
+    // A failure that ends the build (the track could not be compressed, memory ran out), for the
+    // writer to raise in its turn.
+    std::exception_ptr error;
+    // True when that failure was memory running out.
+    bool outOfMemory = false;
 };
 
 struct PipelineLimits
@@ -64,6 +68,10 @@ public:
     // `whileWaiting` is called now and then.
     PreparedTrack take(std::size_t index, const std::function<void()> &whileWaiting);
 
+    // The writer will not take the track at `index` (its file has vanished): what a worker made
+    // of it is dropped, and a worker that has not started it leaves it.
+    void discard(std::size_t index);
+
 private:
     void work();
     PreparedTrack prepare(std::size_t index) const;
@@ -75,6 +83,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::optional<PreparedTrack>> m_ready;
+    std::vector<bool> m_discarded;
     std::size_t m_nextToStart = 0;
     std::size_t m_nextToTake = 0;
     std::uint64_t m_waitingBytes = 0;

@@ -1,14 +1,13 @@
 #include "harpwell/track_list.h"
+#include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
 #include "track_list_support.h"
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace harpwell {
 namespace {
@@ -166,22 +165,29 @@ TEST_F(AddPathTest, SymbolicLinkLoopIsWalkedOnce)
     EXPECT_EQ(describe(list), "a");
 }
 
-#ifndef _WIN32
-// Windows keeps no permission bits that would lock a folder.
 TEST_F(AddPathTest, UnreadableFolderAndPlaylistAreSkipped)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    namespace fs = std::filesystem;
     track("locked/a.vgm");
     const std::string playlist = dir.write("Locked.m3u", "locked/a.vgm\n");
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::none);
-    std::filesystem::permissions(playlist, std::filesystem::perms::none);
-    list.AddPath(nullptr, dir.file("locked"), -1);
-    list.AddPath(nullptr, playlist, -1);
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
-    EXPECT_EQ(describe(list), "");
+    const std::string open = track("open.vgm");
+    fs::permissions(dir.file("locked"), fs::perms::none);
+    fs::permissions(playlist, fs::perms::none);
+    // Root is not stopped by permission bits, so as root the additions run as "nobody", who needs to
+    // get into the folder and read the one track that is not locked.
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(open, fs::perms::others_read, fs::perm_options::add);
+    const std::optional<std::string> added = test::runUnprivileged([&] {
+        TrackList unprivileged{PathCase::Sensitive};
+        unprivileged.AddPath(nullptr, dir.file("locked"), -1);
+        unprivileged.AddPath(nullptr, playlist, -1);
+        unprivileged.AddPath(nullptr, open, -1);
+        return describe(unprivileged);
+    });
+    if (!added)
+        GTEST_SKIP() << "running as root and cannot drop to an unprivileged user";
+    EXPECT_EQ(*added, "open") << "only the readable track is added";
 }
-#endif
 
 TEST_F(AddPathTest, PlaylistThatIsAFolderOrDeviceDoesNotThrow)
 {

@@ -4,11 +4,12 @@
 #include "harpwell/output_file.h"
 #include "harpwell/platform_files.h"
 #include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_names.h"
-#include "windows_system.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +19,12 @@ namespace harpwell {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A UTF-8 path, the builder's form, as the system's UTF-16 one.
+std::wstring toWide(const std::string &path)
+{
+    return fs::path(std::u8string(path.begin(), path.end())).wstring();
+}
 
 struct CompareCase
 {
@@ -133,6 +140,10 @@ TEST(WindowsFiles, PathsPastTheClassicLimitWork)
     EXPECT_EQ(fileStatus(path).kind, FileKind::Regular);
     EXPECT_EQ(readWholeFile(path, 100), "rom bytes");
     EXPECT_EQ(listDirectory(folder), std::vector<std::string>{"track.gba"});
+    // wine's ReplaceFileW makes its own temporary name in a buffer of the classic size, which a
+    // long folder overruns ("Invalid name"); Windows' takes the long form.
+    if (test::runningUnderWine())
+        GTEST_SKIP() << "wine's ReplaceFileW cannot replace a file past the classic length limit";
     {
         OutputFile again(path);
         again.write("new", 3);

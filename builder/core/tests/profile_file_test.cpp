@@ -95,6 +95,10 @@ const WriteCase kWriteCases[] = {
     {"only the first of two sections", "[a]\nx=1\n[A]\nk=2\n", "a", "k", "3", "[a]\nx=1\nk=3\n[A]\nk=2\n"},
     {"key before any section untouched", "k=1\n[a]\n", "a", "k", "2", "k=1\n[a]\nk=2\n"},
     {"comment untouched", "[a]\n;k=1\n", "a", "k", "2", "[a]\nk=2\n;k=1\n"},
+    {"byte-order mark kept before the first section", "\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "2",
+     "\xEF\xBB\xBF[a]\nk=2\n"},
+    {"byte-order mark alone", "\xEF\xBB\xBF", "a", "k", "v", "\xEF\xBB\xBF" + platformLines("[a]\nk=v\n")},
+    {"byte-order mark before crlf text", "\xEF\xBB\xBF[a]\r\n", "b", "k", "v", "\xEF\xBB\xBF[a]\r\n\r\n[b]\r\nk=v\r\n"},
 };
 
 void PrintTo(const WriteCase &c, std::ostream *os)
@@ -129,6 +133,18 @@ TEST(ProfileText, KeepsAnyTextByteForByte)
                                  "=\n[]\n[\n]\n;\n  \t\n"};
     for (const std::string &text : texts)
         EXPECT_EQ(ProfileText(text).text(), text) << "text: " << testing::PrintToString(text);
+}
+
+TEST(ProfileText, TakesMemoryNearTheTextsSize)
+{
+    // 20 MB of line feeds once took a hundred times their size, a string pair for every line.
+    const std::string text(20 << 20, '\n');
+    ProfileText profile(text);
+    EXPECT_EQ(profile.value("Window", "Left"), std::nullopt);
+    ASSERT_TRUE(profile.setValue("Window", "Left", "5"));
+    // The new lines end as the text's own lines do.
+    EXPECT_EQ(profile.text().size(), text.size() + std::string("[Window]\nLeft=5\n").size());
+    EXPECT_LE(profile.text().capacity(), 2 * text.size());
 }
 
 TEST(ProfileText, RefusesWhatTheFormatCannotHold)

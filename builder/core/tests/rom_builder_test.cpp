@@ -504,6 +504,20 @@ TEST_P(RomBuilderArchiveLimit, ArchivePastItsLimitIsRefused)
 INSTANTIATE_TEST_SUITE_P(Limits, RomBuilderArchiveLimit, ::testing::Values(LimitCase{127, false}, LimitCase{128, true}),
                          [](const auto &info) { return "limit_" + std::to_string(info.param.limit); });
 
+TEST_F(RomBuilderTest, TrackLargerThanAnyArchiveIsRefusedBeforeItIsRead)
+{
+    // Sparse: five gibibytes that cost nothing on disk, and must cost nothing in memory either.
+    addTrack("a.vgm", "a");
+    const std::string huge = addTrack("huge.vgm", "");
+    std::filesystem::resize_file(huge, std::uint64_t{5} << 30);
+    dir.write("out.gba", "earlier ROM");
+    const RomBuildResult result = createRom(list, host, options);
+    EXPECT_FALSE(result.created);
+    EXPECT_EQ(host.log.back().rfind("error: The tracks do not fit in one ROM", 0), 0u) << host.log.back();
+    EXPECT_EQ(readFile(*host.output), "earlier ROM");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app", "huge.vgm", "out.gba"}));
+}
+
 TEST_F(RomBuilderTest, DamagedTracksAreStoredAndNamedInOneErrorAfterSuccess)
 {
     const std::string music = patternData(200000, 4);

@@ -280,6 +280,32 @@ TEST_P(SettingsDecimal, AcceptsOnlyDecimalInts)
 INSTANTIATE_TEST_SUITE_P(Table, SettingsDecimal, testing::ValuesIn(kDecimalCases),
                          [](const auto &info) { return test::spelledName(info.param.text); });
 
+TEST(SettingsFile, MessagesTellANumberTooLargeFromOneThatIsNoNumber)
+{
+    ProfileText profile("[Window]\nLeft=2147483648\nTop=12abc\nWidth=-99999999999\n");
+    FakeWindow window;
+    const std::vector<std::string> messages = applySettings(profile, "s.ini", window);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "cannot read s.ini: the value \"2147483648\" of \"Left\" in [Window] is out of range; the "
+                            "setting was left as it was",
+                            "cannot read s.ini: the value \"12abc\" of \"Top\" in [Window] is not a decimal integer; "
+                            "the setting was left as it was",
+                            "cannot read s.ini: the value \"-99999999999\" of \"Width\" in [Window] is out of range; "
+                            "the setting was left as it was"}));
+}
+
+TEST(SettingsFile, ByteOrderMarkIsSkippedOnReadingAndKeptOnWriting)
+{
+    test::TempDir dir;
+    const std::string path = dir.write("HarpwellBuilder.ini", "\xEF\xBB\xBF" + kSevenKeys);
+    FakeWindow window;
+    EXPECT_TRUE(loadSettings(path, window).empty());
+    EXPECT_EQ(window.calls, kSevenCalls);
+    window.lastAddFileName = "/music/set 1/a.vgm";
+    saveSettings(path, window);
+    EXPECT_EQ(test::readFile(path), "\xEF\xBB\xBF" + kSevenKeys);
+}
+
 TEST(SettingsFile, EmptyValuesReadAsAbsentForIntegersAndAsTextOtherwise)
 {
     FakeWindow window;

@@ -206,4 +206,12 @@ void MirrorObserver::expectInSync() const
     expectSame(nullptr);
 }
 
+int depthOf(const Node *node)
+{
+    int depth = 0;
+    for (const Node *p = node->parent(); p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
 } // namespace harpwell::test

@@ -15,6 +15,9 @@ std::string describe(const TrackList &list);
 // The node with the given display text (the first in pre-order); fails the test when missing.
 Node *nodeNamed(const TrackList &list, const std::string &text);
 
+// The number of playlists above the node: 0 at the top level.
+int depthOf(const Node *node);
+
 // Fails the test unless the registry holds exactly the track nodes' paths, each node referring to
 // the registry's own string and no string referred to twice.
 void expectRegistryMatches(const TrackList &list);

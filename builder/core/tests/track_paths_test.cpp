@@ -63,5 +63,56 @@ TEST(TrackPathsTest, ClearEmptiesTheRegistry)
     EXPECT_EQ(paths.find("/a.vgm"), nullptr);
 }
 
+TEST(TrackPathsTest, SecondSpellingOfARegisteredFileYieldsTheFirstString)
+{
+    TrackPaths paths(PathCase::Sensitive);
+    const FileIdentity file{7, 1234};
+    const std::string &first = paths.add("/music/a.vgm", file);
+    EXPECT_EQ(&paths.add("/links/Alias.vgm", file), &first);
+    EXPECT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths.find("/links/Alias.vgm"), nullptr) << "the second spelling is not registered";
+    EXPECT_EQ(paths.findFile(file), &first);
+    EXPECT_EQ(paths.findFile(FileIdentity{7, 1235}), nullptr);
+    EXPECT_EQ(paths.findFile(FileIdentity{8, 1234}), nullptr) << "the device is part of the identity";
+}
+
+TEST(TrackPathsTest, RemovingAPathFreesItsIdentity)
+{
+    TrackPaths paths(PathCase::Sensitive);
+    const FileIdentity file{7, 1234};
+    paths.add("/music/a.vgm", file);
+    EXPECT_TRUE(paths.remove("/music/a.vgm"));
+    EXPECT_EQ(paths.findFile(file), nullptr);
+    const std::string &again = paths.add("/links/Alias.vgm", file);
+    EXPECT_EQ(again, "/links/Alias.vgm");
+    EXPECT_EQ(paths.findFile(file), &again);
+}
+
+TEST(TrackPathsTest, ForgottenIdentityLeavesThePathRegistered)
+{
+    TrackPaths paths(PathCase::Sensitive);
+    const FileIdentity file{7, 1234};
+    const std::string &old = paths.add("/music/gone.vgm", file);
+    paths.forgetFile(file);
+    EXPECT_EQ(paths.find("/music/gone.vgm"), &old);
+    EXPECT_EQ(paths.findFile(file), nullptr);
+    // A new file with the identity the system gave again is an entry of its own; removing the old
+    // path then leaves the new file's identity alone.
+    const std::string &fresh = paths.add("/music/new.vgm", file);
+    EXPECT_NE(&fresh, &old);
+    EXPECT_TRUE(paths.remove("/music/gone.vgm"));
+    EXPECT_EQ(paths.findFile(file), &fresh);
+    paths.clear();
+    EXPECT_EQ(paths.findFile(file), nullptr);
+}
+
+TEST(TrackPathsTest, PathWithoutIdentityIsFoundByTextAlone)
+{
+    TrackPaths paths(PathCase::Sensitive);
+    const std::string &plain = paths.add("/music/a.vgm");
+    EXPECT_EQ(&paths.add("/music/a.vgm", FileIdentity{1, 2}), &plain) << "the text decides first";
+    EXPECT_EQ(paths.findFile(FileIdentity{1, 2}), nullptr);
+}
+
 } // namespace
 } // namespace harpwell

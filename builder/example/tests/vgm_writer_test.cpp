@@ -132,23 +132,23 @@ TEST(VgmWriter, MalformedUtf8BecomesReplacementCharacters)
                           10));
 }
 
-TEST(Tune, SameSpecSameBytesAndAboutTheAskedLength)
+TEST(Tune, SameParametersSameBytesAndAboutTheAskedLength)
 {
-    TuneSpec spec;
-    spec.seed = 5;
-    spec.targetBytes = 200000;
-    const std::string tune = composeTune(spec);
-    EXPECT_EQ(composeTune(spec), tune);
+    TuneParameters parameters;
+    parameters.seed = 5;
+    parameters.targetBytes = 200000;
+    const std::string tune = composeTune(parameters);
+    EXPECT_EQ(composeTune(parameters), tune);
     EXPECT_NEAR(static_cast<double>(tune.size()), 200000.0, 1000.0);
     const Walked walked = walk(tune);
     EXPECT_EQ(walked.problem, "");
     EXPECT_EQ(walked.samples, le32(tune, 0x18));
     EXPECT_GT(walked.sn76489Writes, 0u);
     EXPECT_GT(walked.ym2612Writes, 0u);
-    spec.seed = 6;
-    EXPECT_NE(composeTune(spec), tune);
+    parameters.seed = 6;
+    EXPECT_NE(composeTune(parameters), tune);
 
-    TuneSpec timed;
+    TuneParameters timed;
     timed.seconds = 3;
     EXPECT_EQ(le32(composeTune(timed), 0x18), 3u * 60 * 735);
 }

@@ -19,7 +19,10 @@ std::size_t consume(std::span<const std::uint8_t> rom, const harpwell::RomArchiv
     std::size_t total = archive.tracksReadable() ? 1 : 0;
     for (const auto &fault : archive.faults)
         total += harpwell::describeFault(fault).size();
+    const harpwell::MemorySource source(rom);
     std::vector<std::uint8_t> track;
+    harpwell::TrackBytes streamed;
+    std::vector<std::uint8_t> streamedBytes;
     std::string reason;
     for (std::size_t i = 0; i < archive.tracks.size(); ++i) {
         const auto &item = archive.tracks[i];
@@ -30,6 +33,13 @@ std::size_t consume(std::span<const std::uint8_t> rom, const harpwell::RomArchiv
         const auto form = harpwell::decodePayload(payload, track, reason);
         // The reader's first decoding and this one must agree.
         if (form != item.form || (form != harpwell::PayloadForm::Unreadable && track.size() != item.trackSize))
+            __builtin_trap();
+        // And so must the decoding a piece at a time, byte for byte.
+        if (harpwell::decodeTrack(source, archive, item, streamed, reason) != form || streamed.size() != track.size())
+            __builtin_trap();
+        streamedBytes.resize(static_cast<std::size_t>(streamed.size()));
+        streamed.read(0, streamedBytes);
+        if (streamedBytes != track)
             __builtin_trap();
     }
     return total;

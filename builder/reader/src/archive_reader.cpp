@@ -1,26 +1,16 @@
 #include "harpwell/archive_reader.h"
 
-#include "file_descriptor.h"
 #include "harpwell/gd3_tag.h"
 
-#include <fcntl.h>
 #include <lzo/lzo1x.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#ifdef _WIN32
-#include "windows_system.h"
-
-#include <io.h>
-#endif
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <functional>
+#include <list>
 
 namespace harpwell {
 namespace {
@@ -31,6 +21,10 @@ constexpr std::uint64_t kScanEntryBudget = std::uint64_t{1} << 24;
 
 // Faults kept in a report; the rest are counted.
 constexpr std::size_t kMaxFaults = 50;
+
+// The pieces the ROM is read in when it is scanned or compared: large enough to keep system calls
+// few, small enough to keep memory flat.
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
 // Checked by the rules of the vsnprintf below: on MinGW its own C99 one, not the Microsoft runtime's.
 #if defined(__MINGW_PRINTF_FORMAT)
@@ -48,31 +42,6 @@ std::string format(const char *fmt, ...)
     va_end(args);
     return buffer;
 }
-
-// Opens the ROM for reading only; -1 with errno set when it cannot.
-int openForReading(const std::string &path)
-{
-#ifdef _WIN32
-    return ::_wopen(systemPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-#else
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
-}
-
-#ifdef _WIN32
-// Sizes in 64 bits on 32-bit Windows too.
-using FileInfo = struct _stat64;
-int fileInfo(int fd, FileInfo &info)
-{
-    return ::_fstat64(fd, &info);
-}
-#else
-using FileInfo = struct stat;
-int fileInfo(int fd, FileInfo &info)
-{
-    return ::fstat(fd, &info);
-}
-#endif
 
 bool allZero(std::span<const std::uint8_t> bytes)
 {
@@ -97,242 +66,492 @@ const char *lzoErrorText(int code)
     }
 }
 
-// Examines the archive that would start at `origin` and fills `out`. In scan mode (`full` false)
-// only layout is checked, the first entry fault ends the look, and each entry examined costs one
-// unit of `budget`; in full mode every fault is collected and every payload in the file decoded.
-// Returns how many of the layout checks passed, to pick the closest candidate when none passes all.
-int examineArchive(std::span<const std::uint8_t> rom, std::uint64_t origin, bool full, std::uint64_t &budget,
-                   RomArchive &out)
+// Tries a payload as the LZO1X stream of a short track. True with `track` holding the track;
+// false with `failure` saying why not.
+bool decodeLzo(std::span<const std::uint8_t> payload, std::vector<std::uint8_t> &track, const char *&failure)
+{
+    static const int lzoReady = lzo_init();
+    if (lzoReady != LZO_E_OK) {
+        failure = "the LZO library failed to initialise";
+        return false;
+    }
+    if (payload.empty()) {
+        failure = "the payload is empty";
+        return false;
+    }
+    track.resize(RAW_LIMIT - 1);
+    lzo_uint length = track.size();
+    const int result = lzo1x_decompress_safe(payload.data(), payload.size(), track.data(), &length, nullptr);
+    if (result != LZO_E_OK) {
+        failure = lzoErrorText(result);
+        track.clear();
+        return false;
+    }
+    track.resize(length);
+    return true;
+}
+
+std::string undecodableReason(std::uint64_t size, const char *lzoFailure)
+{
+    return format("undecodable payload of %" PRIu64 " bytes: not an LZO1X stream (%s), and too short for a raw "
+                  "track (261120 bytes or more)",
+                  size, lzoFailure);
+}
+
+// A ROM read through a few cached blocks: the scan examines many small, nearby pieces (headers
+// and directory entries of candidates close together), which then cost one read per block.
+class CachedSource final : public ByteSource
+{
+public:
+    explicit CachedSource(const ByteSource &source) : m_source(source) {}
+
+    std::uint64_t size() const override { return m_source.size(); }
+
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override
+    {
+        // Large reads gain nothing from the cache.
+        if (out.size() > kBlock) {
+            m_source.read(offset, out);
+            return;
+        }
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const std::uint64_t at = offset + done;
+            const Block &block = blockAt(at - at % kBlock);
+            const auto from = static_cast<std::size_t>(at - block.start);
+            const std::size_t count = std::min(out.size() - done, block.bytes.size() - from);
+            std::copy_n(block.bytes.begin() + static_cast<std::ptrdiff_t>(from), count,
+                        out.begin() + static_cast<std::ptrdiff_t>(done));
+            done += count;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    static constexpr std::size_t kBlocks = 4;
+
+    struct Block
+    {
+        std::uint64_t start = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    const Block &blockAt(std::uint64_t start) const
+    {
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (it->start == start) {
+                m_blocks.splice(m_blocks.begin(), m_blocks, it);
+                return m_blocks.front();
+            }
+        }
+        if (m_blocks.size() == kBlocks)
+            m_blocks.pop_back();
+        Block block;
+        block.start = start;
+        block.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size() - start)));
+        m_source.read(start, block.bytes);
+        m_blocks.push_front(std::move(block));
+        return m_blocks.front();
+    }
+
+    const ByteSource &m_source;
+    mutable std::list<Block> m_blocks; // most recently used first
+};
+
+// How many 32-byte slots in [from, to) of the ROM are not zero, and the index of the first of
+// them counted from `first`; read in blocks.
+std::pair<std::uint64_t, std::uint64_t> dirtySlots(const ByteSource &rom, std::uint64_t from, std::uint64_t to,
+                                                   std::uint64_t first)
+{
+    std::uint64_t dirty = 0;
+    std::uint64_t firstDirty = 0;
+    std::uint64_t slot = first;
+    const std::uint64_t length = to > from ? (to - from) / kArchiveEntrySize * kArchiveEntrySize : 0;
+    forEachBlock(rom, from, length, kReadBlock / kArchiveEntrySize * kArchiveEntrySize, [&](auto block) {
+        for (std::size_t at = 0; at + kArchiveEntrySize <= block.size(); at += kArchiveEntrySize, ++slot) {
+            if (!allZero(block.subspan(at, kArchiveEntrySize)) && dirty++ == 0)
+                firstDirty = slot;
+        }
+        return true;
+    });
+    return {dirty, firstDirty};
+}
+
+// ---- The header -------------------------------------------------------------------------------
+
+// Reads the header of the archive that would start at `origin` into `out` and checks it. Adds
+// to `score` one point for each layout check passed. Returns false when there is no header to go
+// on with: the file ends inside it, or it has no signature.
+bool readHeader(const ByteSource &rom, std::uint64_t origin, RomArchive &out, int &score)
 {
     out.found = true;
     out.origin = origin;
-    const auto fault = [&](FaultKind kind, std::optional<std::size_t> entry, std::string message) {
-        out.faults.push_back({kind, entry, std::move(message)});
-    };
     const std::uint64_t available = rom.size() - origin;
     if (available < kArchiveHeaderSize) {
-        fault(
-            FaultKind::Layout, std::nullopt,
-            format("the file ends %" PRIu64 " bytes into the archive header at offset 0x%" PRIX64, available, origin));
-        return 0;
+        out.faults.push_back({FaultKind::Layout, std::nullopt,
+                              format("the file ends %" PRIu64 " bytes into the archive header at offset 0x%" PRIX64,
+                                     available, origin)});
+        return false;
     }
-    const auto archive = rom.subspan(static_cast<std::size_t>(origin));
-    if (!std::equal(kArchiveSignature.begin(), kArchiveSignature.end(), archive.begin())) {
-        fault(FaultKind::Layout, std::nullopt, format("no archive signature at offset 0x%" PRIX64, origin));
-        return 0;
+    std::array<std::uint8_t, kArchiveHeaderSize> bytes{};
+    rom.read(origin, bytes);
+    if (!std::equal(kArchiveSignature.begin(), kArchiveSignature.end(), bytes.begin())) {
+        out.faults.push_back(
+            {FaultKind::Layout, std::nullopt, format("no archive signature at offset 0x%" PRIX64, origin)});
+        return false;
     }
-    out.header = decodeHeader(archive.first<kArchiveHeaderSize>());
+    out.header = decodeHeader(bytes);
     const ArchiveHeader &header = out.header;
-    int score = 0;
     if (header.archive_size == available) {
         ++score;
     } else {
-        fault(FaultKind::Layout, std::nullopt,
-              format("archive_size is %" PRIu32 ", but %" PRIu64 " bytes run from the archive at offset 0x%" PRIX64
-                     " to the end of the file",
-                     header.archive_size, available, origin));
+        out.faults.push_back({FaultKind::Layout, std::nullopt,
+                              format("archive_size is %" PRIu32 ", but %" PRIu64
+                                     " bytes run from the archive at offset 0x%" PRIX64 " to the end of the file",
+                                     header.archive_size, available, origin)});
     }
     if (header.directory_offset == kDirectoryOffset) {
         ++score;
     } else {
-        fault(FaultKind::Layout, std::nullopt,
-              format("directory_offset is %" PRIu16 ", not 32", header.directory_offset));
+        out.faults.push_back({FaultKind::Layout, std::nullopt,
+                              format("directory_offset is %" PRIu16 ", not 32", header.directory_offset)});
     }
-    if (full && !allZero(archive.subspan(24, 8)))
-        fault(FaultKind::NonZero, std::nullopt, "the header's reserved bytes are not zero");
+    if (!allZero(std::span(bytes).subspan(24, 8)))
+        out.faults.push_back({FaultKind::NonZero, std::nullopt, "the header's reserved bytes are not zero"});
+    return true;
+}
 
-    const std::size_t count = header.entry_count;
-    if (count == 0) {
-        // With no payload stored the writer leaves the header alone, directory area included.
-        if (available == kArchiveHeaderSize) {
-            ++score;
-        } else if (header.archive_size == available) {
-            fault(FaultKind::Layout, std::nullopt,
-                  format("the archive has no entries, so it should be its 32-byte header alone, but it is %" PRIu64
-                         " bytes",
-                         available));
-        }
-        return score;
-    }
+// ---- The layout -------------------------------------------------------------------------------
 
-    const std::uint64_t directoryEnd = kArchiveHeaderSize + std::uint64_t{count} * kArchiveEntrySize;
-    std::size_t entriesInFile = count;
-    if (directoryEnd <= available) {
-        ++score;
-    } else {
-        entriesInFile = static_cast<std::size_t>((available - kArchiveHeaderSize) / kArchiveEntrySize);
-        fault(FaultKind::Layout, std::nullopt,
-              format("the directory of %zu entries runs past the end of the file; only %zu fit", count, entriesInFile));
-        if (!full)
-            return score;
-    }
-
-    std::vector<std::uint8_t> track;
-    std::uint64_t nextOffset = 0; // where the writer put the payload of the entry being examined
-    bool entriesFollowLayout = true;
-    bool lastEndKnown = false;
-    for (std::size_t i = 0; i < entriesInFile; ++i) {
-        if (!full) {
-            if (budget == 0) {
-                fault(FaultKind::Layout, i, "not examined: the scan's budget is spent");
-                return score;
+// The directory of an archive whose header has been read, walked one entry at a time: where each
+// entry puts its payload, checked against where the writer would have put it. The walk itself
+// never stops; whoever drives it decides when it has seen enough.
+class DirectoryWalk
+{
+public:
+    // Checks that the directory fits the file (or, for an archive of no entries, that the archive
+    // is its header alone), adding to `score` and to `out.faults`.
+    DirectoryWalk(const ByteSource &rom, RomArchive &out, int &score)
+        : m_rom(rom), m_out(out), m_score(score), m_available(rom.size() - out.origin), m_count(out.header.entry_count),
+          m_directoryEnd(kArchiveHeaderSize + std::uint64_t{m_count} * kArchiveEntrySize)
+    {
+        if (m_count == 0) {
+            // With no payload stored the writer leaves the header alone, directory area included.
+            if (m_available == kArchiveHeaderSize) {
+                ++m_score;
+            } else if (out.header.archive_size == m_available) {
+                fault(std::nullopt, format("the archive has no entries, so it should be its 32-byte header alone, "
+                                           "but it is %" PRIu64 " bytes",
+                                           m_available));
             }
-            --budget;
+            return;
         }
-        const auto bytes = archive.subspan(kArchiveHeaderSize + i * kArchiveEntrySize).first<kArchiveEntrySize>();
+        m_inFile = m_count;
+        if (m_directoryEnd <= m_available) {
+            ++m_score;
+        } else {
+            m_inFile = static_cast<std::size_t>((m_available - kArchiveHeaderSize) / kArchiveEntrySize);
+            fault(std::nullopt, format("the directory of %zu entries runs past the end of the file; only %zu fit",
+                                       m_count, m_inFile));
+        }
+    }
+
+    // False when the directory holds no entry or runs past the file's end.
+    bool directoryFits() const { return m_count != 0 && m_inFile == m_count; }
+
+    // True while entries inside the file remain to be examined.
+    bool hasNext() const { return m_next < m_inFile; }
+
+    // Examines the next entry, adds it to `out.tracks` and its faults to `out.faults`. Returns
+    // false when it breaks the layout.
+    bool step()
+    {
+        const std::size_t i = m_next++;
+        std::array<std::uint8_t, kArchiveEntrySize> bytes{};
+        m_rom.read(m_out.origin + kArchiveHeaderSize + i * kArchiveEntrySize, bytes);
         ArchiveTrack item;
         item.entry = decodeEntry(bytes);
         const std::uint64_t offset = item.entry.payload_offset;
         const std::uint64_t end = offset + item.entry.stored_size;
         bool entryOk = true;
         const auto entryFault = [&](std::string message) {
-            fault(FaultKind::Layout, i, std::move(message));
+            fault(i, std::move(message));
             entryOk = false;
         };
         if (i == 0) {
-            if (offset >= directoryEnd && (offset - kArchiveHeaderSize) % kArchiveEntrySize == 0) {
-                out.slotCount = (offset - kArchiveHeaderSize) / kArchiveEntrySize;
+            if (offset >= m_directoryEnd && (offset - kArchiveHeaderSize) % kArchiveEntrySize == 0) {
+                m_out.slotCount = (offset - kArchiveHeaderSize) / kArchiveEntrySize;
             } else {
-                out.slotCount = count;
+                m_out.slotCount = m_count;
                 entryFault(format("payload_offset 0x%" PRIX64 " is not the end of a directory of at least %zu "
                                   "slots (0x%" PRIX64 " or a later multiple of 32)",
-                                  offset, count, directoryEnd));
+                                  offset, m_count, m_directoryEnd));
             }
         } else if (offset % kPayloadAlignment != 0) {
             entryFault(format("payload_offset 0x%" PRIX64 " is not a multiple of 16", offset));
-        } else if (offset != nextOffset) {
+        } else if (offset != m_nextOffset) {
             entryFault(format("payload_offset 0x%" PRIX64 " does not follow entry %zu's payload, which ends at "
                               "0x%" PRIX64,
-                              offset, i, nextOffset));
+                              offset, i, m_nextOffset));
         }
-        if (end > available) {
+        if (end > m_available) {
             entryFault(format("the payload of %" PRIu32 " bytes at archive offset 0x%" PRIX64 " runs %" PRIu64
                               " bytes past the end of the file",
-                              item.entry.stored_size, offset, end - available));
-        } else if (end > header.archive_size) {
+                              item.entry.stored_size, offset, end - m_available));
+        } else if (end > m_out.header.archive_size) {
             entryFault(format("the payload of %" PRIu32 " bytes at archive offset 0x%" PRIX64
                               " ends past archive_size (%" PRIu32 ")",
-                              item.entry.stored_size, offset, header.archive_size));
+                              item.entry.stored_size, offset, m_out.header.archive_size));
         }
-        if (!entryOk) {
-            entriesFollowLayout = false;
-            if (!full)
+        if (!allZero(std::span(bytes).first(24)))
+            m_out.faults.push_back({FaultKind::NonZero, i, "the entry's name bytes are not zero"});
+        m_allFollow = m_allFollow && entryOk;
+        item.inFile = end <= m_available;
+        m_nextOffset = end + alignmentPadding(end);
+        m_lastEndKnown = item.inFile;
+        m_out.tracks.push_back(std::move(item));
+        return entryOk;
+    }
+
+    // After the last entry: the archive must end with the last payload's alignment bytes.
+    void finish()
+    {
+        if (m_inFile != m_count || m_count == 0 || !m_lastEndKnown)
+            return;
+        if (m_nextOffset == m_available) {
+            if (m_allFollow)
+                ++m_score;
+        } else if (m_nextOffset > m_available) {
+            fault(m_count - 1, "the file ends inside the alignment bytes after the payload");
+        } else {
+            fault(m_count - 1, format("%" PRIu64 " bytes follow the last payload and its alignment bytes",
+                                      m_available - m_nextOffset));
+        }
+    }
+
+    // Slots past entry_count belong to tracks that had vanished by build time and must be zero.
+    void checkUnusedSlots()
+    {
+        if (m_count == 0)
+            return;
+        const std::uint64_t slotsEnd =
+            std::min<std::uint64_t>(kArchiveHeaderSize + m_out.slotCount * kArchiveEntrySize, m_available);
+        const auto [dirty, first] = dirtySlots(m_rom, m_out.origin + m_directoryEnd, m_out.origin + slotsEnd, m_count);
+        if (dirty != 0) {
+            m_out.faults.push_back(
+                {FaultKind::NonZero, std::nullopt,
+                 format("%" PRIu64 " unused directory slot(s) are not zero, the first is slot %" PRIu64, dirty,
+                        first + 1)});
+        }
+    }
+
+private:
+    void fault(std::optional<std::size_t> entry, std::string message)
+    {
+        m_out.faults.push_back({FaultKind::Layout, entry, std::move(message)});
+    }
+
+    const ByteSource &m_rom;
+    RomArchive &m_out;
+    int &m_score;
+    const std::uint64_t m_available;
+    const std::size_t m_count;
+    const std::uint64_t m_directoryEnd;
+    std::size_t m_inFile = 0;
+    std::size_t m_next = 0;
+    std::uint64_t m_nextOffset = 0; // where the writer put the payload of the entry examined next
+    bool m_allFollow = true;
+    bool m_lastEndKnown = false;
+};
+
+// ---- The payloads -----------------------------------------------------------------------------
+
+// Decodes every payload inside the file to learn its form, size and GD3 names, and checks its
+// alignment bytes.
+void readPayloads(const ByteSource &rom, RomArchive &out)
+{
+    TrackBytes track;
+    std::string reason;
+    const std::uint64_t available = rom.size() - out.origin;
+    for (std::size_t i = 0; i < out.tracks.size(); ++i) {
+        ArchiveTrack &item = out.tracks[i];
+        if (!item.inFile)
+            continue;
+        item.form = decodeTrack(rom, out, item, track, reason);
+        if (item.form == PayloadForm::Unreadable) {
+            out.faults.push_back({FaultKind::Undecodable, i, reason});
+        } else {
+            item.trackSize = track.size();
+            Gd3Names names;
+            item.hasGd3 = readGd3Names(track, names);
+            item.title = std::move(names.title);
+            item.game = std::move(names.game);
+        }
+        const std::uint64_t end = std::uint64_t{item.entry.payload_offset} + item.entry.stored_size;
+        const std::uint64_t padEnd = std::min<std::uint64_t>(end + alignmentPadding(end), available);
+        std::array<std::uint8_t, kPayloadAlignment> padding{};
+        const auto pad = std::span(padding).first(static_cast<std::size_t>(padEnd - end));
+        rom.read(out.origin + end, pad);
+        if (!allZero(pad))
+            out.faults.push_back({FaultKind::NonZero, i, "the alignment bytes after the payload are not zero"});
+    }
+}
+
+// ---- Putting it together ----------------------------------------------------------------------
+
+// Reads the archive at `origin` whole: header, layout, unused slots and payloads, every fault.
+void readArchiveAt(const ByteSource &rom, std::uint64_t origin, RomArchive &out)
+{
+    int score = 0;
+    if (!readHeader(rom, origin, out, score))
+        return;
+    DirectoryWalk walk(rom, out, score);
+    while (walk.hasNext())
+        walk.step();
+    walk.finish();
+    walk.checkUnusedSlots();
+    readPayloads(rom, out);
+}
+
+// Looks at the archive a signature at `origin` would start, as far as its layout goes and no
+// further than its first broken entry; each entry examined costs one unit of `budget`. Returns
+// how many layout checks passed, and leaves in `candidate` the layout faults found.
+int scoreCandidate(const ByteSource &rom, std::uint64_t origin, std::uint64_t &budget, RomArchive &candidate)
+{
+    int score = 0;
+    if (!readHeader(rom, origin, candidate, score))
+        return score;
+    DirectoryWalk walk(rom, candidate, score);
+    if (walk.directoryFits()) {
+        while (walk.hasNext()) {
+            if (budget == 0) {
+                candidate.faults.push_back(
+                    {FaultKind::Layout, candidate.tracks.size(), "not examined: the scan's budget is spent"});
+                return score;
+            }
+            --budget;
+            if (!walk.step())
                 return score;
         }
-        if (full && !allZero(bytes.first(24)))
-            fault(FaultKind::NonZero, i, "the entry's name bytes are not zero");
-        item.inFile = end <= available;
-        if (full && item.inFile) {
-            const auto payload = archive.subspan(static_cast<std::size_t>(offset), item.entry.stored_size);
-            std::string reason;
-            item.form = decodePayload(payload, track, reason);
-            if (item.form == PayloadForm::Unreadable) {
-                fault(FaultKind::Undecodable, i, reason);
-            } else {
-                item.trackSize = track.size();
-                Gd3Names names;
-                item.hasGd3 = readGd3Names(track, names);
-                item.title = std::move(names.title);
-                item.game = std::move(names.game);
-            }
-            const std::uint64_t padEnd = std::min<std::uint64_t>(end + alignmentPadding(end), available);
-            if (!allZero(archive.subspan(static_cast<std::size_t>(end), static_cast<std::size_t>(padEnd - end))))
-                fault(FaultKind::NonZero, i, "the alignment bytes after the payload are not zero");
-        }
-        nextOffset = end + alignmentPadding(end);
-        lastEndKnown = item.inFile;
-        if (full)
-            out.tracks.push_back(std::move(item));
-    }
-    if (entriesInFile == count && lastEndKnown) {
-        if (nextOffset == available) {
-            if (entriesFollowLayout)
-                ++score;
-        } else if (nextOffset > available) {
-            fault(FaultKind::Layout, count - 1, "the file ends inside the alignment bytes after the payload");
-        } else {
-            fault(FaultKind::Layout, count - 1,
-                  format("%" PRIu64 " bytes follow the last payload and its alignment bytes", available - nextOffset));
-        }
-    }
-    if (full) {
-        // Slots past entry_count belong to tracks that had vanished by build time and stay zero.
-        const std::uint64_t slotsEnd =
-            std::min<std::uint64_t>(kArchiveHeaderSize + out.slotCount * kArchiveEntrySize, available);
-        std::uint64_t dirty = 0;
-        std::uint64_t first = 0;
-        for (std::uint64_t at = directoryEnd; at + kArchiveEntrySize <= slotsEnd; at += kArchiveEntrySize) {
-            if (!allZero(archive.subspan(static_cast<std::size_t>(at), kArchiveEntrySize)) && dirty++ == 0)
-                first = (at - kArchiveHeaderSize) / kArchiveEntrySize;
-        }
-        if (dirty != 0) {
-            fault(FaultKind::NonZero, std::nullopt,
-                  format("%" PRIu64 " unused directory slot(s) are not zero, the first is slot %" PRIu64, dirty,
-                         first + 1));
-        }
+        walk.finish();
     }
     return score;
 }
 
-} // namespace
-
-bool readRomFile(const std::string &path, std::vector<std::uint8_t> &rom, std::string &error)
+bool hasLayoutFault(const RomArchive &archive)
 {
-    rom.clear();
-#ifdef _WIN32
-    // Windows will not open a folder as a file at all; say what it is, as other systems do on reading it.
-    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "cannot read " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-#endif
-    const FileDescriptor fd(openForReading(path));
-    if (fd.get() < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    FileInfo info = {};
-    if (fileInfo(fd.get(), info) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        error = "cannot read " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    const auto tooLarge = [&] {
-        error = path + " is larger than 1 GiB, which no ROM is; not read";
-        return false;
-    };
-    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxRomFileSize)
-        return tooLarge();
-    rom.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
-    std::size_t filled = 0;
-    for (;;) {
-        // The file may grow while it is read; one byte past the limit is enough to know.
-        if (filled == rom.size())
-            rom.resize(std::min<std::size_t>(std::max<std::size_t>(rom.size() * 2, 65536), kMaxRomFileSize + 1));
-        const ssize_t got = ::read(fd.get(), rom.data() + filled, rom.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            rom.clear();
-            return false;
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-        if (filled > kMaxRomFileSize) {
-            rom.clear();
-            return tooLarge();
-        }
-    }
-    rom.resize(filled);
-    rom.shrink_to_fit();
-    return true;
+    return std::any_of(archive.faults.begin(), archive.faults.end(),
+                       [](const ArchiveFault &fault) { return fault.kind == FaultKind::Layout; });
 }
+
+// The offsets of the signature in a ROM, in file order, found block by block.
+class SignatureScan
+{
+public:
+    explicit SignatureScan(const ByteSource &rom)
+        : m_rom(rom), m_searcher(kArchiveSignature.begin(), kArchiveSignature.end())
+    {
+    }
+
+    std::optional<std::uint64_t> next()
+    {
+        for (;;) {
+            const auto found =
+                std::search(m_block.begin() + static_cast<std::ptrdiff_t>(m_at), m_block.end(), m_searcher);
+            if (found != m_block.end()) {
+                m_at = static_cast<std::size_t>(found - m_block.begin()) + 1;
+                return m_blockStart + static_cast<std::uint64_t>(found - m_block.begin());
+            }
+            if (m_blockStart + m_block.size() >= m_rom.size())
+                return std::nullopt;
+            // The next block starts early enough that a signature across the boundary is whole in it.
+            const std::uint64_t start = m_block.size() < kArchiveSignature.size()
+                                            ? m_blockStart + m_block.size()
+                                            : m_blockStart + m_block.size() - (kArchiveSignature.size() - 1);
+            m_block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, m_rom.size() - start)));
+            m_rom.read(start, m_block);
+            m_blockStart = start;
+            m_at = 0;
+        }
+    }
+
+private:
+    const ByteSource &m_rom;
+    std::boyer_moore_horspool_searcher<decltype(kArchiveSignature)::const_iterator> m_searcher;
+    std::vector<std::uint8_t> m_block;
+    std::uint64_t m_blockStart = 0;
+    std::size_t m_at = 0;
+};
+
+// Finds the archive by its signature; see readArchive().
+void scanForArchive(const ByteSource &rom, RomArchive &result)
+{
+    std::uint64_t budget = kScanEntryBudget;
+    std::optional<std::uint64_t> chosen;
+    int bestScore = -1;
+    bool budgetSpent = false;
+    SignatureScan scan(rom);
+    while (const std::optional<std::uint64_t> origin = scan.next()) {
+        RomArchive candidate;
+        const int score = scoreCandidate(rom, *origin, budget, candidate);
+        if (!hasLayoutFault(candidate)) {
+            chosen = origin;
+            break;
+        }
+        // Among faulty candidates the closest wins, the later on a tie: the player image, which
+        // may carry the signature, comes before the archive.
+        if (score >= bestScore) {
+            bestScore = score;
+            chosen = origin;
+        }
+        if (budget == 0) {
+            budgetSpent = true;
+            break;
+        }
+    }
+    if (!chosen) {
+        result.faults.push_back({FaultKind::Layout, std::nullopt, "no track archive in the file (no signature)"});
+        return;
+    }
+    readArchiveAt(rom, *chosen, result);
+    if (budgetSpent && !result.faults.empty()) {
+        result.faults.insert(result.faults.begin(),
+                             {FaultKind::Layout, std::nullopt,
+                              "too many archive signatures to examine them all; the closest so far is read"});
+    }
+}
+
+// True when the ROM's first bytes are the player's.
+bool startsWith(const ByteSource &rom, const ByteSource &player)
+{
+    std::vector<std::uint8_t> romBlock;
+    std::uint64_t at = 0;
+    return forEachBlock(player, 0, player.size(), kReadBlock, [&](std::span<const std::uint8_t> block) {
+        romBlock.resize(block.size());
+        rom.read(at, romBlock);
+        at += block.size();
+        return std::equal(block.begin(), block.end(), romBlock.begin());
+    });
+}
+
+// A directory of garbage yields a few faults per entry; the first ones tell the story.
+void capFaults(std::vector<ArchiveFault> &faults)
+{
+    if (faults.size() <= kMaxFaults)
+        return;
+    const std::size_t more = faults.size() - kMaxFaults;
+    const auto dropped = [&](FaultKind kind) {
+        return std::any_of(faults.begin() + kMaxFaults, faults.end(),
+                           [&](const ArchiveFault &fault) { return fault.kind == kind; });
+    };
+    const FaultKind kind = dropped(FaultKind::Layout)        ? FaultKind::Layout
+                           : dropped(FaultKind::Undecodable) ? FaultKind::Undecodable
+                                                             : FaultKind::NonZero;
+    faults.resize(kMaxFaults);
+    faults.push_back({kind, std::nullopt, format("and %zu more faults", more)});
+}
+
+} // namespace
 
 const char *payloadFormName(PayloadForm form)
 {
@@ -347,38 +566,66 @@ const char *payloadFormName(PayloadForm form)
     return "unreadable";
 }
 
+// The writer compresses exactly the tracks shorter than RAW_LIMIT, and their streams can be longer
+// than RAW_LIMIT when the data does not compress (up to kMaxLzoPayload). So a stream that ends
+// exactly at the payload's end and decodes to a short track is taken as LZO1X even when the
+// payload is RAW_LIMIT bytes or more; a raw track of that size that happens to be such a stream is
+// the one case read wrongly, and only data built to be an LZO1X stream is. Past kMaxLzoPayload the
+// writer cannot have compressed, so the payload is raw whatever it holds.
 PayloadForm decodePayload(std::span<const std::uint8_t> payload, std::vector<std::uint8_t> &track, std::string &reason)
 {
-    static const int lzoReady = lzo_init();
     reason.clear();
-    const char *lzoFailure = "the payload is empty";
-    // The writer compresses exactly the tracks shorter than RAW_LIMIT, and their streams can be
-    // longer than RAW_LIMIT when the data does not compress (up to kMaxLzoPayload). So a stream
-    // that ends exactly at the payload's end and decodes to a short track is taken as LZO1X even
-    // when the payload is RAW_LIMIT bytes or more; a raw track of that size that happens to be
-    // such a stream is the one case read wrongly, and only data built to be an LZO1X stream is.
-    // Past kMaxLzoPayload the writer cannot have compressed, so the payload is raw whatever it
-    // holds.
-    if (!payload.empty() && payload.size() <= kMaxLzoPayload && lzoReady == LZO_E_OK) {
-        track.resize(RAW_LIMIT - 1);
-        lzo_uint length = track.size();
-        const int result = lzo1x_decompress_safe(payload.data(), payload.size(), track.data(), &length, nullptr);
-        if (result == LZO_E_OK) {
-            track.resize(length);
-            return PayloadForm::Lzo1x;
-        }
-        lzoFailure = lzoErrorText(result);
-    } else if (lzoReady != LZO_E_OK) {
-        lzoFailure = "the LZO library failed to initialise";
-    }
+    const char *lzoFailure = "";
+    if (payload.size() <= kMaxLzoPayload && decodeLzo(payload, track, lzoFailure))
+        return PayloadForm::Lzo1x;
     if (payload.size() >= RAW_LIMIT) {
         track.assign(payload.begin(), payload.end());
         return PayloadForm::Raw;
     }
     track.clear();
-    reason = format("undecodable payload of %zu bytes: not an LZO1X stream (%s), and too short for a raw track "
-                    "(261120 bytes or more)",
-                    payload.size(), lzoFailure);
+    reason = undecodableReason(payload.size(), lzoFailure);
+    return PayloadForm::Unreadable;
+}
+
+std::uint64_t TrackBytes::size() const
+{
+    return m_rom ? m_size : m_decoded.size();
+}
+
+void TrackBytes::read(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+    if (m_rom)
+        m_rom->read(m_offset + offset, out);
+    else
+        std::copy_n(m_decoded.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+}
+
+PayloadForm decodeTrack(const ByteSource &rom, const RomArchive &archive, const ArchiveTrack &track, TrackBytes &out,
+                        std::string &reason)
+{
+    out.m_rom = nullptr;
+    out.m_decoded.clear();
+    reason.clear();
+    const std::uint64_t size = track.entry.stored_size;
+    const std::uint64_t offset = archive.origin + track.entry.payload_offset;
+    if (!track.inFile || offset + size > rom.size()) {
+        reason = "the payload lies outside the file";
+        return PayloadForm::Unreadable;
+    }
+    const char *lzoFailure = "";
+    if (size <= kMaxLzoPayload) {
+        out.m_payload.resize(static_cast<std::size_t>(size));
+        rom.read(offset, out.m_payload);
+        if (decodeLzo(out.m_payload, out.m_decoded, lzoFailure))
+            return PayloadForm::Lzo1x;
+    }
+    if (size >= RAW_LIMIT) {
+        out.m_rom = &rom;
+        out.m_offset = offset;
+        out.m_size = size;
+        return PayloadForm::Raw;
+    }
+    reason = undecodableReason(size, lzoFailure);
     return PayloadForm::Unreadable;
 }
 
@@ -389,86 +636,50 @@ std::string describeFault(const ArchiveFault &fault)
     return "entry " + std::to_string(*fault.entry + 1) + ": " + fault.message;
 }
 
-bool RomArchive::tracksReadable() const
+bool blocksReading(const ArchiveFault &fault)
 {
-    return std::none_of(faults.begin(), faults.end(), [](const ArchiveFault &fault) {
-        return fault.kind == FaultKind::Layout || fault.kind == FaultKind::Undecodable ||
-               fault.kind == FaultKind::Player;
-    });
+    return fault.kind == FaultKind::Layout || fault.kind == FaultKind::Undecodable || fault.kind == FaultKind::Player;
 }
 
-RomArchive readArchive(std::span<const std::uint8_t> rom, std::optional<std::span<const std::uint8_t>> player)
+bool RomArchive::tracksReadable() const
 {
+    return std::none_of(faults.begin(), faults.end(), blocksReading);
+}
+
+RomArchive readArchive(const ByteSource &source, const ByteSource *player)
+{
+    const CachedSource rom(source);
     RomArchive result;
-    std::uint64_t budget = kScanEntryBudget;
     if (player) {
-        if (player->size() > rom.size() || !std::equal(player->begin(), player->end(), rom.begin())) {
+        if (player->size() > rom.size() || !startsWith(rom, *player)) {
             result.faults.push_back({FaultKind::Player, std::nullopt,
                                      player->size() > rom.size() ? "the ROM is shorter than the player image"
                                                                  : "the ROM does not begin with the player image"});
         }
         if (player->size() <= rom.size())
-            examineArchive(rom, player->size(), true, budget, result);
+            readArchiveAt(rom, player->size(), result);
     } else {
-        std::optional<std::uint64_t> chosen;
-        int bestScore = -1;
-        bool budgetSpent = false;
-        const auto searcher = std::boyer_moore_horspool_searcher(kArchiveSignature.begin(), kArchiveSignature.end());
-        for (auto at = rom.begin();; ++at) {
-            at = std::search(at, rom.end(), searcher);
-            if (at == rom.end())
-                break;
-            RomArchive candidate;
-            const auto origin = static_cast<std::uint64_t>(at - rom.begin());
-            const int score = examineArchive(rom, origin, false, budget, candidate);
-            if (candidate.faults.empty()) {
-                chosen = origin;
-                break;
-            }
-            // Among faulty candidates the closest wins, the later on a tie: the player image, which
-            // may carry the signature, comes before the archive.
-            if (score >= bestScore) {
-                bestScore = score;
-                chosen = origin;
-            }
-            if (budget == 0) {
-                budgetSpent = true;
-                break;
-            }
-        }
-        if (chosen) {
-            examineArchive(rom, *chosen, true, budget, result);
-            if (budgetSpent && !result.faults.empty()) {
-                result.faults.insert(result.faults.begin(),
-                                     {FaultKind::Layout, std::nullopt,
-                                      "too many archive signatures to examine them all; the closest so far is read"});
-            }
-        } else {
-            result.faults.push_back({FaultKind::Layout, std::nullopt, "no track archive in the file (no signature)"});
-        }
+        scanForArchive(rom, result);
     }
-    // A directory of garbage yields a few faults per entry; the first ones tell the story.
-    if (result.faults.size() > kMaxFaults) {
-        const std::size_t more = result.faults.size() - kMaxFaults;
-        const auto dropped = [&](FaultKind kind) {
-            return std::any_of(result.faults.begin() + kMaxFaults, result.faults.end(),
-                               [&](const ArchiveFault &fault) { return fault.kind == kind; });
-        };
-        const FaultKind kind = dropped(FaultKind::Layout)        ? FaultKind::Layout
-                               : dropped(FaultKind::Undecodable) ? FaultKind::Undecodable
-                                                                 : FaultKind::NonZero;
-        result.faults.resize(kMaxFaults);
-        result.faults.push_back({kind, std::nullopt, format("and %zu more faults", more)});
-    }
+    capFaults(result.faults);
     result.romSize = rom.size();
-    result.consistent = result.found && std::none_of(result.faults.begin(), result.faults.end(),
-                                                     [](auto &fault) { return fault.kind == FaultKind::Layout; });
+    result.consistent = result.found && !hasLayoutFault(result);
     if (rom.size() > kCartridgeSize) {
-        result.faults.push_back(
-            {FaultKind::Oversized, std::nullopt,
-             format("the ROM is %zu bytes, more than the 33554432 (32 MiB) a cartridge holds", rom.size())});
+        result.faults.push_back({FaultKind::Oversized, std::nullopt,
+                                 format("the ROM is %" PRIu64 " bytes, more than the 33554432 (32 MiB) a cartridge "
+                                        "holds",
+                                        rom.size())});
     }
     return result;
+}
+
+RomArchive readArchive(std::span<const std::uint8_t> rom, std::optional<std::span<const std::uint8_t>> player)
+{
+    const MemorySource romSource(rom);
+    if (!player)
+        return readArchive(romSource, nullptr);
+    const MemorySource playerSource(*player);
+    return readArchive(romSource, &playerSource);
 }
 
 std::span<const std::uint8_t> payloadBytes(std::span<const std::uint8_t> rom, const RomArchive &archive,

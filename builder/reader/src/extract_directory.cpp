@@ -1,96 +1,89 @@
 #include "harpwell/extract_directory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include "harpwell/file_error.h"
+#include "harpwell/platform_files.h"
 
 namespace harpwell {
+namespace {
 
-ExtractDirectory::~ExtractDirectory()
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+bool isPlainFileName(const std::string &name)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (isPathSeparator(c))
+            return false;
+    return true;
 }
 
-bool ExtractDirectory::open(const std::string &path, std::string &error)
+void writeAll(WritableFile &file, const ByteSource &bytes)
 {
-    std::error_code code;
-    std::filesystem::create_directories(path, code);
-    if (code) {
-        error = "cannot create folder " + path + ": " + code.message();
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open folder " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-    m_path = path;
-    return true;
+    std::uint64_t at = 0;
+    forEachBlock(bytes, 0, bytes.size(), kWriteBlock, [&](std::span<const std::uint8_t> block) {
+        file.writeAt(at, block.data(), block.size());
+        at += block.size();
+        return true;
+    });
+}
+
+} // namespace
+
+ExtractDirectory::ExtractDirectory(const std::string &path) : m_path(path)
+{
+    createDirectories(path);
 }
 
 std::string ExtractDirectory::pathOf(const std::string &name) const
 {
-    if (m_path.empty() || m_path.back() == '/')
-        return m_path + name;
-    return m_path + "/" + name;
+    return withTrailingSeparator(m_path) + name;
 }
 
 bool ExtractDirectory::exists(const std::string &name) const
 {
-    struct stat info = {};
-    return ::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!m_names) {
+        const std::vector<std::string> listed = listDirectory(m_path);
+        m_names.emplace(listed.begin(), listed.end());
+    }
+    if (platformPathCase() == PathCase::Sensitive)
+        return m_names->count(name) != 0;
+    for (const std::string &taken : *m_names)
+        if (comparePaths(taken, name, PathCase::Insensitive) == 0)
+            return true;
+    return false;
 }
 
-bool ExtractDirectory::write(const std::string &name, std::span<const std::uint8_t> bytes, bool overwrite,
-                             std::string &error)
+void ExtractDirectory::write(const std::string &name, const ByteSource &bytes, bool overwrite)
 {
     const std::string path = pathOf(name);
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-        error = "cannot write " + path + ": not a plain file name";
-        return false;
-    }
-    // O_NOFOLLOW: a link planted under the track's name must not send the data outside the folder.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    const int fd = ::openat(m_fd, name.c_str(), flags, 0666);
-    if (fd < 0) {
-        const int reason = errno;
-        if (reason == ELOOP)
-            error = "cannot write " + path + ": it is a symbolic link, not followed";
-        else if (reason == EEXIST)
-            error = path + " exists; not overwritten (--force replaces it)";
-        else
-            error = "cannot create " + path + ": " + std::strerror(reason);
-        return false;
-    }
-    std::size_t written = 0;
-    int reason = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            reason = n < 0 ? errno : EIO;
-            break;
+    if (!isPlainFileName(name))
+        throw FileError("write", path, "not a plain file name");
+    if (!overwrite) {
+        // Created new, never opened through an existing name or a link of that name.
+        WritableFile file = WritableFile::createNew(path, path);
+        removeOnInterrupt(path);
+        try {
+            writeAll(file, bytes);
+            file.syncAndClose();
+        } catch (const FileError &) {
+            file = WritableFile();
+            removeFile(path);
+            throw;
         }
-        written += static_cast<std::size_t>(n);
+        forgetOnInterrupt(path);
+        return;
     }
-    if (::close(fd) != 0 && reason == 0)
-        reason = errno;
-    if (reason != 0) {
-        ::unlinkat(m_fd, name.c_str(), 0);
-        error = "cannot write " + path + ": " + std::strerror(reason);
-        return false;
+    TemporaryFile temporary = createTemporaryFile(m_path, "." + name, path);
+    try {
+        writeAll(temporary.file, bytes);
+        temporary.file.syncAndClose();
+        replaceFile(temporary.path, path, path);
+    } catch (const FileError &) {
+        temporary.file = WritableFile();
+        removeFile(temporary.path);
+        throw;
     }
-    return true;
 }
 
 } // namespace harpwell

@@ -1,4 +1,5 @@
 #include "harpwell/archive_reader.h"
+#include "harpwell/file_error.h"
 #include "reader_test_support.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/temp_dir.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace harpwell::test {
@@ -476,36 +478,74 @@ TEST_P(PayloadDecoding, FollowsTheWritersRule)
 INSTANTIATE_TEST_SUITE_P(Payloads, PayloadDecoding, ::testing::ValuesIn(kPayloads),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ReadRomFile, NamesTheFileAndTheReason)
+TEST(FileSource, NamesTheFileAndTheReason)
 {
     TempDir dir;
-    std::vector<std::uint8_t> rom;
-    std::string error;
-    EXPECT_FALSE(readRomFile(dir.file("missing.gba"), rom, error));
-    EXPECT_EQ(error, "cannot open " + dir.file("missing.gba") + ": No such file or directory");
-    EXPECT_FALSE(readRomFile(dir.path().string(), rom, error));
-    EXPECT_EQ(error, "cannot read " + dir.path().string() + ": Is a directory");
+    const auto failure = [](const std::string &path) -> std::string {
+        try {
+            FileSource source(path);
+        } catch (const FileError &error) {
+            return error.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(failure(dir.file("missing.gba")),
+              "cannot read " + dir.file("missing.gba") + ": No such file or directory");
+    EXPECT_EQ(failure(dir.path().string()), "cannot read " + dir.path().string() + ": Is a directory");
 
-    const std::string path = dir.write("rom.gba", "abc");
-    ASSERT_TRUE(readRomFile(path, rom, error)) << error;
-    EXPECT_TRUE(rom == toBytes("abc"));
+    const std::string path = dir.write("rom.gba", "abcdef");
+    const FileSource source(path);
+    EXPECT_EQ(source.size(), 6u);
+    Bytes part(3);
+    source.read(2, part);
+    EXPECT_TRUE(part == toBytes("cde"));
+    std::filesystem::resize_file(path, 4);
+    try {
+        source.read(2, part);
+        ADD_FAILURE() << "a file cut short while it is read is an error";
+    } catch (const FileError &error) {
+        EXPECT_EQ(std::string(error.what()), "cannot read " + path + ": the file became shorter while it was read");
+    }
 }
 
-TEST(ReadRomFile, RefusesAbsurdSizesWithoutReading)
+// A ROM far larger than anything held in memory, read through the file: a player, then an
+// archive of one raw track of nearly 4 GiB, the largest the archive's 32-bit sizes allow. The
+// file is sparse, so it takes no disk space.
+TEST(FileSource, ReadsTheLargestArchiveTheWriterAllows)
 {
     TempDir dir;
     const std::string path = dir.file("huge.gba");
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    // A sparse file: no disk space used.
-    ASSERT_EQ(std::fseek(file, static_cast<long>(kMaxRomFileSize), SEEK_SET), 0);
-    ASSERT_EQ(std::fputc(0, file), 0);
-    std::fclose(file);
-    std::vector<std::uint8_t> rom;
-    std::string error;
-    EXPECT_FALSE(readRomFile(path, rom, error));
-    EXPECT_EQ(error, path + " is larger than 1 GiB, which no ROM is; not read");
-    EXPECT_TRUE(rom.empty());
+    constexpr std::uint32_t kPlayer = 4096;
+    constexpr std::uint32_t kArchive = 0xFFFFFFF0u;
+    constexpr std::uint32_t kStored = kArchive - 64;
+    Bytes start = pattern(kPlayer);
+    const auto header = encodeHeader({kArchive, 32, 1});
+    start.insert(start.end(), header.begin(), header.end());
+    const auto entry = encodeEntry({kStored, 64});
+    start.insert(start.end(), entry.begin(), entry.end());
+    const Bytes vgm = vgmWithTag({U"Long Night"}, 0x40);
+    start.insert(start.end(), vgm.begin(), vgm.end());
+    dir.write("huge.gba", toString(start));
+    std::filesystem::resize_file(path, std::uint64_t{kPlayer} + kArchive);
+
+    const FileSource rom(path);
+    const RomArchive archive = readArchive(rom);
+    EXPECT_TRUE(archive.consistent) << faultList(archive);
+    EXPECT_EQ(archive.origin, kPlayer);
+    ASSERT_EQ(archive.tracks.size(), 1u);
+    EXPECT_EQ(archive.tracks[0].form, PayloadForm::Raw);
+    EXPECT_EQ(archive.tracks[0].trackSize, kStored);
+    EXPECT_EQ(archive.tracks[0].title, "Long Night") << "the tag at the raw track's start is read in place";
+    ASSERT_EQ(archive.faults.size(), 1u) << faultList(archive);
+    EXPECT_EQ(archive.faults[0].kind, FaultKind::Oversized);
+
+    TrackBytes track;
+    std::string reason;
+    ASSERT_EQ(decodeTrack(rom, archive, archive.tracks[0], track, reason), PayloadForm::Raw);
+    EXPECT_EQ(track.size(), kStored);
+    Bytes tail(16);
+    track.read(kStored - 16, tail);
+    EXPECT_TRUE(tail == Bytes(16, 0));
 }
 
 } // namespace

@@ -20,7 +20,6 @@ void putLe32(Bytes &out, std::size_t at, std::uint32_t value)
         out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-
 } // namespace
 
 Bytes noise(std::size_t length, std::uint32_t seed)

@@ -27,7 +27,8 @@ struct RunOptions
     // "NAME=value" settings over the test's environment, from which the locale variables (LANG,
     // LANGUAGE, LC_*) are taken out first, so that messages do not depend on the machine.
     std::vector<std::string> environment = {"LC_ALL=C"};
-    // Writes past this many bytes fail with EFBIG (instead of raising a signal).
+    // The limit on the size of a file the program writes. SIGXFSZ starts in its default state, as a
+    // shell leaves it, so a program that does not ignore it is ended by a write past the limit.
     std::optional<std::uint64_t> fileSizeLimit{};
     // Sees the standard output received so far each time more arrives, while the program runs.
     std::function<void(const std::string &)> onOutput{};
@@ -37,6 +38,13 @@ struct RunOptions
 // end and returns its status and both output streams. Throws std::runtime_error when the program
 // cannot be started.
 ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOptions &options = {});
+
+// Runs `work` where permission bits apply: in this process when the test is not root, otherwise in
+// a child process that has dropped to uid and gid 65534 ("nobody"). Returns what `work` returned,
+// or std::nullopt when the test is root and cannot drop. Files `work` must reach need permissions
+// for others. `work` reports through what it returns: a failed assertion inside it would be lost
+// with the child. Throws std::runtime_error when `work` throws or the child fails.
+std::optional<std::string> runUnprivileged(const std::function<std::string()> &work);
 
 #ifdef _WIN32
 // Windows hands a program one command line, which the program's C runtime splits into arguments;

@@ -27,6 +27,9 @@ public:
 
     void close();
 
+    // True when the open file is not gzip data and arrives as it is stored.
+    bool isDirect() const;
+
     // The reason of the last failure of open or read.
     const std::string &error() const { return m_error; }
 

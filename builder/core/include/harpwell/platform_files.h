@@ -4,9 +4,9 @@
 // declarations, and every file-system rule the builder relies on is decided here: how the platform
 // compares file names, how a path is made absolute, how a folder is listed, what counts as the same
 // file, how a file is read without blocking, and how a file is written and put in place. One source
-// file implements them for each platform (platform_posix.cpp); the path text helpers that need no
-// system call are in path_text.cpp. Failures throw FileError (file_error.h) unless a function says
-// otherwise.
+// file implements them for each platform (platform_posix.cpp, platform_windows.cpp); what is the
+// same everywhere is in platform_common.cpp. Paths are UTF-8 on Windows. Failures throw FileError
+// (file_error.h) unless a function says otherwise.
 
 #include "harpwell/file_error.h"
 
@@ -35,6 +35,9 @@ PathCase platformPathCase();
 // Three-way comparison of two paths under the given policy: negative, zero or positive. Under
 // Insensitive, names that differ only in letter case compare equal.
 int comparePaths(std::string_view a, std::string_view b, PathCase policy);
+
+// The line ending of a text file made on this platform: "\n", or "\r\n" on Windows.
+std::string_view platformLineEnding();
 
 // The preferred directory separator of the platform.
 char pathSeparator();
@@ -227,6 +230,10 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
 // that the move survives a crash. Throws FileError("replace", reportedPath, reason).
 void replaceFile(const std::string &from, const std::string &to, const std::string &reportedPath);
 
+// Makes the folder and whatever folders lead to it; nothing when it exists. Throws
+// FileError("create folder", path, reason) when it cannot be made, or names something else.
+void createDirectories(const std::string &path);
+
 // Removes a file; false when it could not be removed. Never throws.
 bool removeFile(const std::string &path) noexcept;
 
@@ -242,6 +249,10 @@ unsigned availableProcessors();
 // or hang-up signal removes the temporary files registered below before it ends the process with
 // the signal's conventional status. Every program of the builder calls it first.
 void prepareProcess();
+
+// The program's arguments as UTF-8 text: argv itself on POSIX systems, the wide command line on
+// Windows (whose narrow argv holds only what the code page can spell).
+std::vector<std::string> programArguments(int argc, char **argv);
 
 // Registers a temporary file to be removed should the process be ended by one of those signals,
 // and forgets it again. A registered path lives in storage the signal handler can read.

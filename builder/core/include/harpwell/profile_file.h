@@ -17,16 +17,6 @@
 
 namespace harpwell {
 
-// The line ending of a text file made on this platform.
-constexpr std::string_view platformLineEnding()
-{
-#ifdef _WIN32
-    return "\r\n";
-#else
-    return "\n";
-#endif
-}
-
 // The text of one profile, held in memory as it stands in the file (a UTF-8 byte-order mark at its
 // start included) and searched line by line when asked, so that it takes no more memory than the
 // file, whatever its lines.

@@ -4,8 +4,10 @@
 #include "harpwell/track_paths.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -92,10 +94,23 @@ public:
     // The number of nodes that carry a track path.
     std::size_t trackCount() const { return m_paths.size(); }
 
+    // The longest playlist file read: one of more than a few MiB is none a person wrote (a runaway
+    // log, a disk image); it is skipped like an unreadable one.
+    static constexpr std::uint64_t kMaxPlaylistBytes = std::uint64_t{8} << 20;
+
+    // The deepest nesting of playlists walked: a playlist named inside this many others is not
+    // read. Each level costs the walk a few frames of the stack and the tree a level that is deleted
+    // level by level; a chain of thousands of playlists would otherwise end the program.
+    static constexpr int kMaxPlaylistNesting = 128;
+
     // Adds a file, a folder (its entries, recursively, at the top level) or a playlist (a playlist
     // node holding the tracks it names). `parent` is a playlist node or nullptr for the top level;
-    // `number` is the track's 1-based line in its playlist, or -1. Paths that do not exist, that
-    // are not tracks or playlists, or that cannot be read add nothing; nothing is thrown for them.
+    // `number` is the track's 1-based line in its playlist, or -1. Only regular files are tracks
+    // and playlists, and nothing is opened that could block (a pipe, a device). A track already
+    // listed under another path that names the same file counts as listed. Paths that do not exist,
+    // that are not tracks or playlists, or that cannot be read add nothing; nothing is thrown for
+    // them. When memory runs out, throws FileError("add", path, reason); what was added until then
+    // stays, the list and its registry consistent.
     void AddPath(Node *parent, const std::string &path, int number);
 
     // Deletes one node with its subtree and unregisters its tracks.
@@ -123,13 +138,29 @@ public:
 private:
     struct Walk;
 
+    // A node made, with room for it among its siblings and in the track index, before the list
+    // changes: putting it in then cannot fail half way.
+    struct PreparedNode
+    {
+        Node *parent = nullptr;
+        std::unique_ptr<Node> node;
+    };
+
     NodeChildren &mutableChildren(Node *parent) { return parent ? parent->m_children : m_top; }
     void addPath(Walk &walk, Node *parent, const std::string &path, int number);
-    void addPlaylist(Walk &walk, Node *parent, const std::string &path);
-    void addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, const std::string &line, int number);
+    void addFolder(Walk &walk, const std::string &path, const FileIdentity &identity);
+    void addPlaylist(Walk &walk, Node *parent, const std::string &path, const FileIdentity &identity);
+    void addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, std::string_view line, int number);
+    void addTrack(Node *parent, const std::string &path, const FileIdentity &identity, int number);
+    // The registry's string for the track file, under this path or another that names the same
+    // file; nullptr when it is not listed.
+    const std::string *listedAs(const std::string &path, const FileIdentity &identity);
+    PreparedNode prepareNode(Node *parent, std::string text, const std::string *path);
+    Node *insertNode(PreparedNode prepared);
     Node *appendNode(Node *parent, std::string text, const std::string *path);
     // Removes rows first..last of a parent's children with their subtrees; their tracks leave the
-    // registry unless `keepPaths` is set.
+    // registry unless `keepPaths` is set, in which case their entries in the track index stay for
+    // the caller to point at the nodes that take their place.
     void removeRows(Node *parent, std::size_t first, std::size_t last, bool keepPaths);
     // Removes runs of rows (first, last), given in increasing order in today's numbering, in one
     // pass.

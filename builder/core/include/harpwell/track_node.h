@@ -76,9 +76,6 @@ public:
     bool hasPreviousSibling() const { return row() > 0; }
     bool hasNextSibling() const { return row() + 1 < m_siblings->size(); }
 
-    // The number of playlists above this node: 0 at the top level.
-    int depth() const;
-
 private:
     friend class NodeChildren;
     friend class TrackList;

@@ -1,9 +1,12 @@
 #pragma once
 
 // Reading a ROM back: finding the track archive behind the player image, checking it against the
-// layout the archive writer produces (archive_format.h), and decoding its payloads.
+// layout the archive writer produces (archive_format.h), and decoding its payloads. The ROM is
+// read through a ByteSource, a piece at a time, so that a ROM of any size the builder writes
+// (the player and up to 4 GiB of archive) is read with little memory.
 
 #include "harpwell/archive_format.h"
+#include "harpwell/byte_source.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +17,9 @@
 
 namespace harpwell {
 
-// The largest ROM file the reader takes; a cartridge holds 32 MiB, so anything near this is not a
-// ROM and is refused before it is read.
-inline constexpr std::uint64_t kMaxRomFileSize = std::uint64_t{1} << 30;
-
 // The longest LZO1X stream the writer can produce: the compressor's worst case for the longest
 // track it compresses (RAW_LIMIT - 1 bytes), n + n / 16 + 64 + 3.
 inline constexpr std::size_t kMaxLzoPayload = (RAW_LIMIT - 1) + (RAW_LIMIT - 1) / 16 + 64 + 3;
-
-// Reads a whole ROM file. Returns false with `error` naming the file and the reason when it
-// cannot be read or is larger than kMaxRomFileSize.
-bool readRomFile(const std::string &path, std::vector<std::uint8_t> &rom, std::string &error);
 
 enum class PayloadForm
 {
@@ -36,9 +31,9 @@ enum class PayloadForm
 // "LZO1X", "raw" or "unreadable".
 const char *payloadFormName(PayloadForm form);
 
-// Decodes one payload by the writer's rule and returns its form. For Lzo1x and Raw, `track`
-// receives the track's bytes (never more than max(RAW_LIMIT - 1, payload size)); for Unreadable it
-// is emptied and `reason` says why.
+// Decodes one payload held in memory by the writer's rule and returns its form. For Lzo1x and
+// Raw, `track` receives the track's bytes (never more than max(RAW_LIMIT - 1, payload size)); for
+// Unreadable it is emptied and `reason` says why.
 PayloadForm decodePayload(std::span<const std::uint8_t> payload, std::vector<std::uint8_t> &track, std::string &reason);
 
 enum class FaultKind
@@ -60,16 +55,20 @@ struct ArchiveFault
 // The fault as one line: "entry 3: ..." (entries counted from 1) or the bare message.
 std::string describeFault(const ArchiveFault &fault);
 
+// True for the faults that keep a track from being located or decoded (Layout, Undecodable,
+// Player). Stray non-zero bytes and an oversized ROM leave the tracks readable.
+bool blocksReading(const ArchiveFault &fault);
+
 // One directory entry and what its payload decoded to.
 struct ArchiveTrack
 {
     ArchiveEntry entry;
     bool inFile = false; // the payload lies inside the ROM file (and was decoded)
     PayloadForm form = PayloadForm::Unreadable;
-    std::size_t trackSize = 0; // decoded length; 0 when unreadable
-    bool hasGd3 = false;       // VGM data with a readable GD3 tag
-    std::string title;         // from the GD3 tag, UTF-8
-    std::string game;          // from the GD3 tag, UTF-8
+    std::uint64_t trackSize = 0; // decoded length; 0 when unreadable
+    bool hasGd3 = false;         // VGM data with a readable GD3 tag
+    std::string title;           // from the GD3 tag, UTF-8
+    std::string game;            // from the GD3 tag, UTF-8
 };
 
 struct RomArchive
@@ -83,25 +82,54 @@ struct RomArchive
     std::vector<ArchiveTrack> tracks;
     std::vector<ArchiveFault> faults;
 
-    // True when every track could be located and decoded: no Layout, Undecodable or Player fault.
-    // Stray non-zero bytes and an oversized ROM leave the tracks readable.
+    // True when every track could be located and decoded: no fault that blocksReading().
     bool tracksReadable() const;
 };
 
 // Finds and reads the archive of `rom`.
 //
-// Without `player`, every occurrence of the signature is examined and the first one whose header
-// and directory follow the writer's layout is taken; when none does, the one that comes closest is
-// read so that its faults can be reported. With `player`, the archive is taken to start at the
-// player's length and the ROM's first bytes must equal it.
+// Without `player`, every occurrence of the signature is examined in file order and the first one
+// whose header and directory follow the writer's layout is taken; when none does, the one that
+// comes closest is read so that its faults can be reported. With `player`, the archive is taken
+// to start at the player's length and the ROM's first bytes must equal it.
 //
-// Every payload inside the file is decoded once (memory: one track at a time) to learn its form,
-// size and GD3 names. All faults found are collected in `faults`; the function itself does not
-// fail and never reads outside `rom`.
+// Every payload inside the file is decoded once (memory: one short track at a time; a raw track
+// is not read whole) to learn its form, size and GD3 names. All faults found are collected in
+// `faults`; nothing outside `rom` is read whatever its fields say. Throws FileError only when the
+// bytes cannot be read.
+RomArchive readArchive(const ByteSource &rom, const ByteSource *player = nullptr);
+
+// The same for a ROM (and player) in memory.
 RomArchive readArchive(std::span<const std::uint8_t> rom,
                        std::optional<std::span<const std::uint8_t>> player = std::nullopt);
 
-// The payload bytes of a track that lies inside the file.
+// A track's bytes as they were before they were stored: decoded into memory from an LZO1X
+// payload, or read from the ROM on demand for a raw one, which may be gigabytes long.
+class TrackBytes final : public ByteSource
+{
+public:
+    std::uint64_t size() const override;
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+
+private:
+    friend PayloadForm decodeTrack(const ByteSource &, const RomArchive &, const ArchiveTrack &, TrackBytes &,
+                                   std::string &);
+
+    std::vector<std::uint8_t> m_payload; // a short payload, read to try it as LZO1X
+    std::vector<std::uint8_t> m_decoded; // what it decoded to
+    const ByteSource *m_rom = nullptr;   // a raw track: the ROM it lies in
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_size = 0;
+};
+
+// Decodes the payload of `track`, an entry of `archive` as read from `rom`, by the writer's rule
+// into `out` (which then reads from `rom` for a raw track, so `rom` must outlive that use).
+// Returns the form; Unreadable, with `out` empty and `reason` saying why, for a payload that is
+// neither form or lies outside the file. Throws FileError when the ROM cannot be read.
+PayloadForm decodeTrack(const ByteSource &rom, const RomArchive &archive, const ArchiveTrack &track, TrackBytes &out,
+                        std::string &reason);
+
+// The payload bytes of a track that lies inside a ROM held in memory.
 std::span<const std::uint8_t> payloadBytes(std::span<const std::uint8_t> rom, const RomArchive &archive,
                                            const ArchiveTrack &track);
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // The folder `harpwell extract` writes tracks into: files are created by name inside it and
-// nowhere else, never through a symbolic link.
+// nowhere else, and never written through a link.
 
-#include <cstdint>
-#include <span>
+#include "harpwell/byte_source.h"
+
+#include <optional>
+#include <set>
 #include <string>
 
 namespace harpwell {
@@ -12,30 +14,29 @@ namespace harpwell {
 class ExtractDirectory
 {
 public:
-    ExtractDirectory() = default;
-    ~ExtractDirectory();
-    ExtractDirectory(const ExtractDirectory &) = delete;
-    ExtractDirectory &operator=(const ExtractDirectory &) = delete;
-
-    // Opens the folder, creating it (and its parents) when missing. False with `error` naming the
+    // Opens the folder, creating it (and its parents) when missing. Throws FileError naming the
     // folder and the reason when it cannot.
-    bool open(const std::string &path, std::string &error);
+    explicit ExtractDirectory(const std::string &path);
 
     // The folder's path joined with a name, for messages.
     std::string pathOf(const std::string &name) const;
 
-    // True when something of that name exists in the folder (a dangling symbolic link included).
+    // True when something of that name is in the folder (a dangling symbolic link included), as
+    // the folder was listed when first asked.
     bool exists(const std::string &name) const;
 
-    // Writes `bytes` to a file of that name in the folder. Without `overwrite` an existing name is
-    // refused; with it an existing regular file is replaced, but a symbolic link is not followed.
-    // `name` must be a plain file name (extractFileName() gives one). False with `error` naming
-    // the file and the reason when it fails; a file left half-written is removed.
-    bool write(const std::string &name, std::span<const std::uint8_t> bytes, bool overwrite, std::string &error);
+    // Writes the bytes to a file of that name in the folder, a block at a time. Without
+    // `overwrite` the file is created new and an existing name is refused. With it the bytes go
+    // to a temporary file in the folder first, which then replaces whatever had the name: a
+    // symbolic link is replaced, not followed, a file with other hard links is left to them, and
+    // until the new file is complete the old one stays as it was. The new file has the permissions
+    // of a newly created one. `name` must be a plain file name (extractFileName() gives one).
+    // Throws FileError naming the file and the reason; nothing half-written is left behind.
+    void write(const std::string &name, const ByteSource &bytes, bool overwrite);
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    mutable std::optional<std::set<std::string>> m_names;
 };
 
 } // namespace harpwell

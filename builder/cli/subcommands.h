@@ -1,10 +1,13 @@
 #pragma once
 
-// The subcommands that read a ROM back. Like every subcommand they take the arguments from their
-// own name on and return the exit status: 0 when everything holds, 1 for a fault in the ROM or a
-// file that cannot be read or written, 2 for a usage error.
+// The commands of `harpwell`. Each takes the arguments from its own name on (argv[0] is the
+// command's name) and returns the exit status (command_line.h): 0 success, 1 failure, 2 a usage
+// error. What counts as success is told by each command's --help.
 
 namespace harpwell::cli {
+
+// `harpwell build -o OUT.gba INPUT...`: a ROM from tracks, folders and playlists.
+int runBuild(int argc, char **argv);
 
 // `harpwell list ROM`: the entries and totals, as a table or as JSON.
 int runList(int argc, char **argv);

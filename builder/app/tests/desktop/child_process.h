@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harpwell::test {
+
+// A program the desktop tests start: its own process, ended (terminated, then killed) and reaped
+// when the object goes, unless it has already exited.
+class ChildProcess
+{
+public:
+    // Starts `argv[0]` (looked up on PATH when it holds no slash) with the test's environment
+    // changed by `environment` (an empty value removes the variable). With `readyFd`, the
+    // child's file descriptor 3 is the write end of a pipe whose read end that receives. A
+    // `quiet` child writes its standard output and error to /dev/null.
+    ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
+                 int *readyFd = nullptr, bool quiet = false);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // The exit status once it has exited by itself; -signal for a program a signal ended;
+    // nothing while it runs (waits at most `timeout`).
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    bool running();
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// True when `program` is an executable file on PATH.
+bool onPath(const std::string &program);
+
+} // namespace harpwell::test

@@ -1,0 +1,469 @@
+// The real HarpwellBuilder on a real X server (Xvfb): what the server itself reports about its
+// window (opacity property, mapping, geometry, size hints, pixels) with no help from the program.
+#include "child_process.h"
+#include "harpwell/archive_reader.h"
+#include "tform1.h"
+#include "x_session.h"
+#include "xvfb_server.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harpwell::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t kOpaque = 0xffffffffu;
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path &path, const std::string &contents)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// One value of the settings file: the line "key=value" inside "[section]".
+std::string iniValue(const fs::path &path, const std::string &section, const std::string &key)
+{
+    std::istringstream lines(readFile(path));
+    std::string line;
+    bool inSection = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inSection = line == '[' + section + ']';
+        else if (inSection && line.rfind(key + '=', 0) == 0)
+            return line.substr(key.size() + 1);
+    }
+    return "<absent>";
+}
+
+// A temporary folder of the test's own.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "harpwell-desktop-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    const fs::path &path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// What runs on the X server besides the program.
+enum class Desktop
+{
+    Bare,          // no window manager, no compositor
+    Compositor,    // xcompmgr: opacity is drawn
+    WindowManager, // openbox: frames, placement and focus
+};
+
+std::string desktopName(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::Bare:
+        return "Bare";
+    case Desktop::Compositor:
+        return "Compositor";
+    case Desktop::WindowManager:
+        return "WindowManager";
+    }
+    return "Unknown";
+}
+
+void PrintTo(Desktop desktop, std::ostream *out)
+{
+    *out << desktopName(desktop);
+}
+
+// An Xvfb of the test's own, the desktop on it, and the real HarpwellBuilder started there from
+// a copy in a scratch folder (the settings file and the player image belong beside it).
+class DesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (folder.path().empty())
+            GTEST_SKIP() << "no scratch folder";
+        server = std::make_unique<XvfbServer>();
+        if (server->display().empty())
+            GTEST_SKIP() << "no X server: " << server->failure();
+        x = std::make_unique<XSession>(server->display());
+        if (!x->connected())
+            GTEST_SKIP() << "cannot connect to the X server on " << server->display();
+        if (!x->hasXTest())
+            GTEST_SKIP() << "the X server on " << server->display() << " has no XTEST extension";
+    }
+
+    // Starts the desktop's window manager or compositor and waits until it has taken over.
+    void startDesktop(Desktop desktop)
+    {
+        if (desktop == Desktop::Bare)
+            return;
+        const bool manager = desktop == Desktop::WindowManager;
+        const std::string program = manager ? "openbox" : "xcompmgr";
+        if (!onPath(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs it)";
+        helper = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment(), nullptr, true);
+        const bool ready = XSession::waitFor([&] {
+            return manager ? x->selectionOwner("WM_S0").has_value() : x->selectionOwner("_NET_WM_CM_S0").has_value();
+        });
+        ASSERT_TRUE(ready) << program << " did not take over the screen";
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        const std::string home = folder.path().string();
+        std::map<std::string, std::string> variables{{"DISPLAY", server->display()},
+                                                     {"QT_QPA_PLATFORM", "xcb"},
+                                                     {"WAYLAND_DISPLAY", ""},
+                                                     {"QT_NO_GLIB", ""},
+                                                     {"HOME", home},
+                                                     {"XDG_CONFIG_HOME", home + "/config"},
+                                                     {"XDG_CACHE_HOME", home + "/cache"},
+                                                     {"XDG_RUNTIME_DIR", home},
+                                                     {"XDG_DATA_HOME", home + "/data"}};
+        // In a sanitizer build: libxkbcommon-x11, which Qt's xcb platform loads, reads atom names
+        // with strndup past the end of their unterminated buffer, which strict string checks
+        // report. The later setting wins; everything else the build asked for stays.
+        if (const char *options = std::getenv("ASAN_OPTIONS"))
+            variables["ASAN_OPTIONS"] = std::string(options) + ":strict_string_checks=0";
+        const char *leakOptions = std::getenv("LSAN_OPTIONS");
+        variables["LSAN_OPTIONS"] = std::string(leakOptions ? leakOptions : "") + (leakOptions ? ":" : "") +
+                                    "suppressions=" HARPWELL_LEAK_SUPPRESSIONS;
+        return variables;
+    }
+
+    fs::path programPath() const { return folder.path() / "HarpwellBuilder"; }
+    fs::path settingsPath() const { return folder.path() / "HarpwellBuilder.ini"; }
+
+    void startBuilder()
+    {
+        std::error_code error;
+        fs::copy_file(HARPWELL_BUILDER_PROGRAM, programPath(), fs::copy_options::overwrite_existing, error);
+        ASSERT_FALSE(error) << "cannot copy " << HARPWELL_BUILDER_PROGRAM << ": " << error.message();
+        builder = std::make_unique<ChildProcess>(std::vector<std::string>{programPath().string()}, environment());
+        ASSERT_TRUE(builder->started());
+        const bool mapped = XSession::waitFor([&] {
+            for (xcb_window_t window : x->clientWindows("HarpwellBuilder"))
+                if (x->isViewable(window)) {
+                    mainWindow = window;
+                    return true;
+                }
+            return !builder->running();
+        });
+        ASSERT_TRUE(mapped && builder->running()) << "the window was never mapped";
+    }
+
+    std::optional<std::uint32_t> opacity() { return x->cardinal(mainWindow, "_NET_WM_WINDOW_OPACITY"); }
+
+    void waitUntilOpaque()
+    {
+        ASSERT_TRUE(XSession::waitFor([&] { return opacity() == kOpaque; }, milliseconds(1000)))
+            << "opacity " << opacity().value_or(0);
+    }
+
+    // Another client window of the program that is mapped (a dialog), if there is one.
+    std::optional<xcb_window_t> dialogWindow()
+    {
+        for (xcb_window_t window : x->clientWindows("HarpwellBuilder"))
+            if (window != mainWindow && x->isViewable(window))
+                return window;
+        return std::nullopt;
+    }
+
+    // Closes the window as a window manager's close button does; true when the program ended
+    // with status 0.
+    bool closeAndWait()
+    {
+        x->requestClose(mainWindow);
+        // The test keeps talking to the server while it waits: an idle Xvfb was seen to hold an
+        // event sent to the program until some client's next request.
+        XSession::waitFor([&] {
+            x->isViewable(mainWindow);
+            return !builder->running();
+        });
+        return builder->waitForExit(milliseconds(0)) == 0;
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<ChildProcess> helper;
+    std::unique_ptr<ChildProcess> builder;
+    xcb_window_t mainWindow = XCB_NONE;
+};
+
+class DesktopFadeTest : public DesktopTest, public ::testing::WithParamInterface<Desktop>
+{
+};
+
+TEST_P(DesktopFadeTest, FadesInWithoutInputAndFadesOutToTheEndOnClose)
+{
+    startDesktop(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    std::vector<std::uint32_t> fadeIn;
+    const bool opaque = XSession::waitFor(
+        [&] {
+            if (const std::optional<std::uint32_t> value = opacity())
+                if (fadeIn.empty() || fadeIn.back() != *value)
+                    fadeIn.push_back(*value);
+            return !fadeIn.empty() && fadeIn.back() == kOpaque;
+        },
+        milliseconds(1000));
+    ASSERT_TRUE(opaque) << "the fade-in stopped at " << (fadeIn.empty() ? 0 : fadeIn.back()) << " after "
+                        << fadeIn.size() << " steps";
+    EXPECT_TRUE(std::is_sorted(fadeIn.begin(), fadeIn.end()));
+
+    x->requestClose(mainWindow);
+    std::vector<std::uint32_t> fadeOut;
+    const bool ended = XSession::waitFor([&] {
+        if (builder->running())
+            if (const std::optional<std::uint32_t> value = opacity())
+                if (fadeOut.empty() || fadeOut.back() != *value)
+                    fadeOut.push_back(*value);
+        return !builder->running();
+    });
+    ASSERT_TRUE(ended) << "the program did not end after the close request";
+    EXPECT_EQ(builder->waitForExit(milliseconds(0)), 0);
+    // The steps between opaque and gone reached the server: the window faded out.
+    const auto between = std::count_if(fadeOut.begin(), fadeOut.end(), [](std::uint32_t v) { return v < kOpaque; });
+    EXPECT_GE(between, 3) << "fade-out steps seen: " << fadeOut.size();
+    EXPECT_TRUE(std::is_sorted(fadeOut.rbegin(), fadeOut.rend()));
+    EXPECT_NE(iniValue(settingsPath(), "Window", "Width"), "<absent>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFadeTest,
+                         ::testing::Values(Desktop::Bare, Desktop::Compositor, Desktop::WindowManager),
+                         [](const auto &info) { return desktopName(info.param); });
+
+class DesktopSliverTest : public DesktopTest, public ::testing::WithParamInterface<Desktop>
+{
+};
+
+TEST_P(DesktopSliverTest, AWindowStoredAsASliverOpensAtItsMinimumSizeAndCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(settingsPath(), "[Window]\r\nLeft=30\r\nTop=40\r\nWidth=8\r\nHeight=30\r\n"));
+    startDesktop(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
+
+    // WM_NORMAL_HINTS: flags, x, y, width, height, then the minimum width and height.
+    const std::vector<std::uint32_t> hints = x->cardinals(mainWindow, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 7u);
+    EXPECT_TRUE(hints[0] & (1u << 4)) << "no minimum size hint";
+    EXPECT_EQ(hints[5], std::uint32_t(TForm1::kMinimumClientWidth));
+    EXPECT_EQ(hints[6], std::uint32_t(TForm1::kMinimumClientHeight));
+    const std::optional<WindowGeometry> geometry = x->geometry(mainWindow);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->width, TForm1::kMinimumClientWidth);
+    EXPECT_EQ(geometry->height, TForm1::kMinimumClientHeight);
+
+    ASSERT_TRUE(closeAndWait());
+    // What the next start reads opens the window again, at least at its minimum size.
+    EXPECT_GE(std::stoi(iniValue(settingsPath(), "Window", "Width")), TForm1::kMinimumClientWidth);
+    EXPECT_GE(std::stoi(iniValue(settingsPath(), "Window", "Height")), TForm1::kMinimumClientHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSliverTest, ::testing::Values(Desktop::Bare, Desktop::WindowManager),
+                         [](const auto &info) { return desktopName(info.param); });
+
+// Presses Return in a file dialog until it closes (Return may first take the completer's choice).
+bool confirmDialog(XSession &x, const std::function<std::optional<xcb_window_t>()> &dialog)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        x.press(kKeyReturn);
+        if (XSession::waitFor([&] { return !dialog(); }, milliseconds(1000)))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(DesktopTest, AKeyboardOnlySessionAddsFilesAndCreatesARomThatReadsBack)
+{
+    const std::string player(4096, 'P');
+    ASSERT_NO_FATAL_FAILURE(writeFile(folder.path() / "harpwell.gba", player));
+    std::vector<std::string> tracks;
+    for (int i = 0; i < 2; ++i) {
+        std::string track = "Vgm ";
+        for (int j = 0; j < 2000 * (i + 1); ++j)
+            track += char('a' + (j * (i + 3)) % 26);
+        tracks.push_back(track);
+        ASSERT_NO_FATAL_FAILURE(writeFile(folder.path() / "tracks" / ("track" + std::to_string(i) + ".vgm"), track));
+    }
+    const fs::path rom = folder.path() / "out" / "mix.gba";
+    fs::create_directories(rom.parent_path());
+
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
+    // Without a window manager nobody gives the new window the focus; a click would.
+    const auto focusMain = [&] {
+        x->focus(mainWindow);
+        std::this_thread::sleep_for(milliseconds(100));
+    };
+    focusMain();
+
+    for (const fs::path &track : {folder.path() / "tracks" / "track0.vgm", folder.path() / "tracks" / "track1.vgm"}) {
+        x->press('a', {kKeyAltL});
+        ASSERT_TRUE(XSession::waitFor([&] { return dialogWindow().has_value(); })) << "no add dialog";
+        std::this_thread::sleep_for(milliseconds(200));
+        x->type(track.string());
+        ASSERT_TRUE(confirmDialog(*x, [&] { return dialogWindow(); })) << "the add dialog stayed open";
+        focusMain();
+    }
+
+    x->press('c', {kKeyAltL});
+    ASSERT_TRUE(XSession::waitFor([&] { return dialogWindow().has_value(); })) << "no save dialog";
+    std::this_thread::sleep_for(milliseconds(200));
+    x->type(rom.string());
+    ASSERT_TRUE(confirmDialog(*x, [&] { return dialogWindow(); })) << "the save dialog stayed open";
+    ASSERT_TRUE(XSession::waitFor([&] { return fs::exists(rom); })) << "no ROM at " << rom;
+    ASSERT_TRUE(closeAndWait());
+
+    const std::string romFile = readFile(rom);
+    const std::vector<std::uint8_t> romBytes(romFile.begin(), romFile.end());
+    const std::vector<std::uint8_t> playerBytes(player.begin(), player.end());
+    const RomArchive archive = readArchive(romBytes, std::span<const std::uint8_t>(playerBytes));
+    ASSERT_TRUE(archive.consistent);
+    ASSERT_EQ(archive.tracks.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        std::vector<std::uint8_t> track;
+        std::string reason;
+        decodePayload(payloadBytes(romBytes, archive, archive.tracks[i]), track, reason);
+        EXPECT_EQ(std::string(track.begin(), track.end()), tracks[i]) << "track " << i << ": " << reason;
+    }
+    EXPECT_EQ(iniValue(settingsPath(), "File browser", "Input directory"), (folder.path() / "tracks").string() + '/');
+    EXPECT_EQ(iniValue(settingsPath(), "File browser", "Output file"), rom.string());
+}
+
+struct HintCase
+{
+    const char *name;
+    int x, y; // the button's centre in the window at its design size
+};
+
+const HintCase kHints[] = {
+    {"btnAddFiles", 420, 20},  {"btnMoveUp", 420, 92}, {"btnMoveDown", 420, 124},  {"btnDelete", 420, 156},
+    {"btnSortRoot", 420, 220}, {"btnReset", 420, 252}, {"btnCreateROM", 420, 284}, {"btnPlay", 420, 316},
+};
+
+TEST_F(DesktopTest, EveryButtonShowsItsHintOnHover)
+{
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
+    const std::optional<WindowGeometry> window = x->geometry(mainWindow);
+    ASSERT_TRUE(window);
+    for (const HintCase &hint : kHints) {
+        const int px = window->x + hint.x;
+        const int py = window->y + hint.y;
+        x->movePointer(px, py);
+        // The hint's window opens just below the pointer.
+        const bool shown = XSession::waitFor(
+            [&] {
+                for (xcb_window_t tip : x->mappedWindowsOfType("_NET_WM_WINDOW_TYPE_TOOLTIP"))
+                    if (const std::optional<WindowGeometry> at = x->geometry(tip))
+                        if (at->y > py && at->y < py + 64 && std::abs(at->x - px) < 128)
+                            return true;
+                return false;
+            },
+            milliseconds(3000));
+        EXPECT_TRUE(shown) << hint.name << " showed no hint";
+    }
+}
+
+struct SizeCase
+{
+    const char *name;
+    int width, height; // stored outer size
+};
+
+void PrintTo(const SizeCase &c, std::ostream *out)
+{
+    *out << c.width << " x " << c.height;
+}
+
+class DesktopStatusBarTest : public DesktopTest, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+// The status panel and the progress bar each show both their top and bottom edges in the window:
+// the edge rows differ from the inside, and each frame's two edges are drawn alike.
+TEST_P(DesktopStatusBarTest, ThePanelAndTheProgressBarShowBothEdgesInsideTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(settingsPath(), "[Window]\r\nLeft=0\r\nTop=0\r\nWidth=" + std::to_string(GetParam().width) +
+                                      "\r\nHeight=" + std::to_string(GetParam().height) + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(startBuilder());
+    ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
+    std::this_thread::sleep_for(milliseconds(100));
+    const std::optional<WindowImage> image = x->image(mainWindow);
+    ASSERT_TRUE(image);
+    const int w = image->width;
+    const int h = image->height;
+    // Without a window manager the frame is reckoned at 8 x 30 pixels.
+    EXPECT_EQ(w, std::max(GetParam().width - 8, TForm1::kMinimumClientWidth));
+    EXPECT_EQ(h, std::max(GetParam().height - 30, TForm1::kMinimumClientHeight));
+
+    const int top = h - 19 + 2; // 2 pixels below the status bar's top
+    const int bottom = h - 1;   // the status bar's 19th row
+    const struct
+    {
+        const char *name;
+        int column;
+    } frames[] = {{"status panel", (w - 120) / 2}, {"progress bar", w - 66}};
+    for (const auto &frame : frames) {
+        const std::uint32_t inside = image->at(frame.column, (top + bottom) / 2);
+        EXPECT_NE(image->at(frame.column, top), inside) << frame.name << ": no top edge";
+        EXPECT_NE(image->at(frame.column, bottom), inside) << frame.name << ": no bottom edge";
+        EXPECT_EQ(image->at(frame.column, top), image->at(frame.column, bottom)) << frame.name;
+    }
+}
+
+const SizeCase kSizes[] = {{"Design", 475, 381}, {"Minimum", 100, 100}, {"Large", 1000, 700}};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DesktopStatusBarTest, ::testing::ValuesIn(kSizes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace harpwell::test

@@ -1,0 +1,138 @@
+// The platform layer on real files: paths resolved as the system resolves them, what a path names,
+// reads that never block, and the temporary files that outputs are written through.
+
+#include "harpwell/platform_files.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace harpwell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+
+TEST(PlatformPaths, DotDotIsResolvedAfterTheSymbolicLink)
+{
+    TempDir dir;
+    dir.write("real/deep/pl/list.m3u", "");
+    dir.write("real/deep/song.vgm", "x");
+    fs::create_directory_symlink(dir.file("real/deep/pl"), dir.file("link"));
+    const std::string root = dir.path().string();
+
+    // The kernel takes ".." from where the link leads, not from the folder that holds the link.
+    EXPECT_EQ(absoluteNormalPath(root + "/link/../song.vgm"), root + "/real/deep/song.vgm");
+    EXPECT_TRUE(isExistingFile(absoluteNormalPath(root + "/link/../song.vgm")));
+    // Without "..", the links stay as written; "." and repeated separators go.
+    EXPECT_EQ(absoluteNormalPath(root + "//link/./list.m3u"), root + "/link/list.m3u");
+    // Where the path does not exist, the text is all there is.
+    EXPECT_EQ(absoluteNormalPath(root + "/missing/x/../y.gba"), root + "/missing/y.gba");
+    EXPECT_EQ(absoluteNormalPath("/.."), "/");
+    EXPECT_EQ(absoluteNormalPath("/a/b/"), "/a/b");
+}
+
+TEST(PlatformPaths, RelativePathsStartAtTheCurrentFolder)
+{
+    TempDir dir;
+    dir.mkdir("sub");
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.file("sub"));
+    const std::string resolved = absoluteNormalPath("../out.gba");
+    fs::current_path(saved);
+    EXPECT_EQ(resolved, fs::canonical(dir.path()).string() + "/out.gba");
+}
+
+TEST(PlatformFiles, KindsOfWhatAPathNames)
+{
+    TempDir dir;
+    const std::string file = dir.write("file", "abc");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string link = dir.file("link");
+    fs::create_symlink(fifo, link);
+
+    EXPECT_EQ(fileStatus(file).kind, FileKind::Regular);
+    EXPECT_EQ(fileStatus(file).size, 3u);
+    EXPECT_EQ(fileStatus(dir.path().string()).kind, FileKind::Directory);
+    EXPECT_EQ(fileStatus(fifo).kind, FileKind::Other);
+    EXPECT_EQ(fileStatus(link).kind, FileKind::Other);
+    EXPECT_EQ(fileStatus("/dev/null").kind, FileKind::Other);
+    EXPECT_EQ(fileStatus(dir.file("missing")).kind, FileKind::Missing);
+    EXPECT_EQ(fileStatus(file + "/below").kind, FileKind::Missing);
+    EXPECT_EQ(describeFileKind(fifo), "a pipe (FIFO)");
+    EXPECT_EQ(describeFileKind("/dev/null"), "a device");
+    EXPECT_EQ(describeFileKind(dir.path().string()), "a folder");
+    EXPECT_EQ(symbolicLinkTarget(link), fifo);
+    EXPECT_EQ(symbolicLinkTarget(file), file);
+}
+
+TEST(PlatformFiles, ReadingNeverBlocksOnAPipeOrDevice)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("song.vgm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // With no writer, a blocking open would wait here for good.
+    for (const std::string &path : {fifo, std::string("/dev/zero"), dir.path().string()}) {
+        EXPECT_THROW(InputFile{path}, FileError) << path;
+        EXPECT_THROW(readWholeFile(path, 1 << 20), FileError) << path;
+    }
+    try {
+        InputFile file(fifo);
+    } catch (const FileError &error) {
+        EXPECT_EQ(std::string(error.what()), "cannot read " + fifo + ": not a regular file");
+    }
+}
+
+TEST(PlatformFiles, WholeFileReadsStopAtTheirLimit)
+{
+    TempDir dir;
+    const std::string path = dir.write("list.m3u", std::string(1000, 'x'));
+    EXPECT_EQ(readWholeFile(path, 1000).size(), 1000u);
+    try {
+        readWholeFile(path, 999);
+        FAIL() << "read past the limit";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.reason(), "File too large");
+        EXPECT_EQ(error.path(), path);
+    }
+    // A sparse file says how large it is before anything is read.
+    const std::string sparse = dir.file("sparse.m3u");
+    fs::resize_file(dir.write("sparse.m3u", ""), std::uint64_t{4} << 30);
+    EXPECT_THROW(readWholeFile(sparse, 1 << 20), FileError);
+}
+
+TEST(PlatformFiles, TemporaryNamesFitWheneverTheTargetsNameDoes)
+{
+    TempDir dir;
+    const std::string longest(255, 'n');
+    TemporaryFile temporary = createTemporaryFile(dir.path().string(), "." + longest, "x");
+    EXPECT_LE(fs::path(temporary.path).filename().string().size(), 255u);
+    EXPECT_TRUE(fs::path(temporary.path).filename().string().starts_with(".nnn"));
+    EXPECT_EQ(fs::path(temporary.path).extension(), ".tmp");
+    temporary.file.writeAt(3, "abc", 3);
+    temporary.file.syncAndClose();
+    EXPECT_EQ(readFile(temporary.path), std::string("\0\0\0abc", 6));
+    const std::string target = dir.file(longest);
+    replaceFile(temporary.path, target, target);
+    EXPECT_FALSE(fs::exists(temporary.path));
+    EXPECT_EQ(readFile(target), std::string("\0\0\0abc", 6));
+}
+
+TEST(PlatformFiles, ReadOnlyMeansNoWriteBitEvenForRoot)
+{
+    TempDir dir;
+    const std::string path = dir.write("rom.gba", "x");
+    EXPECT_FALSE(isReadOnlyFile(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_TRUE(isReadOnlyFile(path));
+    EXPECT_FALSE(isReadOnlyFile(dir.file("missing")));
+}
+
+} // namespace
+} // namespace harpwell
