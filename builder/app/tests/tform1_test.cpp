@@ -369,6 +369,7 @@ TEST_F(WindowTest, ASecondCloseDuringTheFadeOutClosesAtOnce)
 
 TEST_F(WindowTest, ACloseDuringTheFadeInClosesAtOnce)
 {
+    window().Timer1->QTimer::stop(); // its own 10 ms ticks would race the wait for the window below
     window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     window().Timer1Timer();
