@@ -24,14 +24,29 @@ step()
     fi
 }
 
-# Every CTest name must be the same from build to build and typeable for ctest -R: a parameterised
-# suite without a name generator shows up with its printed value or a byte dump in the name.
+# Every CTest name must be the same from build to build and typeable for ctest -R. A parameterised
+# suite without a name generator shows up numbered 0, 1, 2... (or, without NO_PRETTY_VALUES in its
+# gtest_discover_tests, with its printed value or a byte dump in the name).
 check_test_names()
 {
     local unreadable
-    unreadable=$(ctest --test-dir "$1" -N | grep -E 'GetParam\(\)|-byte object' || true)
+    unreadable=$(ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | awk '
+        /GetParam\(\)|-byte object/ { print; next }
+        {
+            n = split($0, part, "/")
+            if (n < 2) next
+            suite = substr($0, 1, length($0) - length(part[n]) - 1)
+            cases[suite]++
+            if (part[n] !~ /^[0-9]+$/) named[suite] = 1
+            else if (part[n] + 0 > highest[suite]) highest[suite] = part[n] + 0
+        }
+        END {
+            for (suite in cases)
+                if (!(suite in named) && highest[suite] == cases[suite] - 1)
+                    print suite "/0..." cases[suite] - 1
+        }')
     if [ -n "$unreadable" ]; then
-        echo "test names that are not stable and readable (give the suite a name generator):" >&2
+        echo "test names that are not readable (give the suite a name generator):" >&2
         echo "$unreadable" >&2
         return 1
     fi

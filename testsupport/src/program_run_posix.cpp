@@ -94,13 +94,19 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
 [[noreturn]] void becomeProgram(const char *program, char *const argv[], char *const envp[], const char *folder,
                                 int outFd, int errFd, const std::optional<std::uint64_t> &fileSizeLimit, int report)
 {
+    // Ignored signals and the signal mask survive exec: the program starts as a shell would start it,
+    // whatever the test runner inherited.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        ::signal(signalNumber, SIG_DFL);
     const int devNull = ::open("/dev/null", O_RDONLY);
     bool ready = devNull >= 0 && ::dup2(devNull, STDIN_FILENO) >= 0 && ::dup2(outFd, STDOUT_FILENO) >= 0 &&
                  ::dup2(errFd, STDERR_FILENO) >= 0 && (!*folder || ::chdir(folder) == 0);
     if (ready && fileSizeLimit) {
-        // SIGXFSZ as a shell leaves it: whether a write past the limit fails or kills is the
-        // program's own doing.
-        ::signal(SIGXFSZ, SIG_DFL);
+        // SIGXFSZ is in its default state (above): whether a write past the limit fails or kills is
+        // the program's own doing.
         const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
         ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }

@@ -31,6 +31,18 @@ TEST(RunProgram, ASignalGivesTheShellsStatus)
     EXPECT_EQ(shell("kill -TERM $$").status, 128 + 15);
 }
 
+TEST(RunProgram, SignalsTheTestIgnoresAreNotIgnoredByTheProgram)
+{
+    // A test runner started with SIGPIPE or SIGTERM ignored must not hand that on.
+    const auto previousPipe = ::signal(SIGPIPE, SIG_IGN);
+    const auto previousTerm = ::signal(SIGTERM, SIG_IGN);
+    const ProgramRun run = shell("kill -TERM $$; echo survived");
+    ::signal(SIGPIPE, previousPipe);
+    ::signal(SIGTERM, previousTerm);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_EQ(run.out, "");
+}
+
 TEST(RunProgram, MuchOutputOnBothStreamsDoesNotBlock)
 {
     // More than a pipe holds on each stream, written one after the other: reading only one stream

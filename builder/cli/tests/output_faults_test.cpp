@@ -7,6 +7,7 @@
 #include "rom_image.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/temp_dir.h"
 
 #include <fcntl.h>
@@ -339,19 +340,10 @@ TEST_F(OutputFaults, FileSizeLimitIsReportedLikeAFullDisk)
     EXPECT_NE(run.err.find("cannot write " + target + ": File too large"), std::string::npos) << run.err;
 }
 
-// Sanitizers reserve terabytes of address space, which no address space limit leaves room for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST_F(OutputFaults, MemoryLimitEndsInAMessageNeverInAnAbort)
 {
-    if (kSanitized)
-        GTEST_SKIP() << "a sanitizer build cannot run under an address space limit";
+    if (test::kShadowMemorySanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     // Little address space, many workers asked for: threads cannot all start, buffers may not fit.
     std::vector<std::string> command = buildCommand(dir.file("out/rom.gba"));
     command.insert(command.begin() + 2, {"-j", "64"});

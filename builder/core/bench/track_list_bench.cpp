@@ -2,12 +2,14 @@
 // deleting half of them as one selection (a contiguous half, as Shift-click makes, and every
 // second track, as Ctrl-clicks make), and resetting; adding the same folder again through a
 // symbolic link (every track then already listed under another spelling); an extended playlist of
-// n tracks whose comment lines and upper-cased names each need a second look; and playlists that
-// name one another, level after level. Prints one row per size so that the growth from one size to
-// the next shows.
+// n tracks whose comment lines and upper-cased names each need a second look; playlists that name
+// one another, level after level; and first of all, while the process's peak memory is still its
+// start-up's, a playlist of the largest size read, nearly all empty lines. Prints one row per size
+// so that the growth from one size to the next shows.
 
 #include "harpwell/track_list.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,16 @@ using harpwell::Selection;
 using harpwell::TrackList;
 
 namespace {
+
+// This process's peak resident memory in MiB (VmHWM), 0 where the system does not say.
+double peakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -136,6 +148,34 @@ fs::path makeLevels(const fs::path &root, int levels, int fanOut)
 int main(int argc, char **argv)
 {
     const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "harpwell-track-list-bench";
+    {
+        const fs::path folder = root / "largest";
+        fs::create_directories(folder);
+        std::ofstream(folder / "first.vgm") << "Vgm ";
+        std::ofstream(folder / "last.vgm") << "Vgm ";
+        const std::string head = "first.vgm\n";
+        const std::string tail = "last.vgm";
+        {
+            // Written a block at a time, so that the peak before the addition is not the file's size.
+            std::ofstream out(folder / "Largest.m3u", std::ios::binary);
+            out << head;
+            const std::string block(65536, '\n');
+            for (std::uint64_t left = TrackList::kMaxPlaylistBytes - head.size() - tail.size(); left > 0;) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+                out.write(block.data(), static_cast<std::streamsize>(n));
+                left -= n;
+            }
+            out << tail;
+        }
+        const double before = peakMiB();
+        TrackList list;
+        const auto start = std::chrono::steady_clock::now();
+        list.AddPath(nullptr, (folder / "Largest.m3u").string(), -1);
+        const double seconds = secondsSince(start);
+        std::printf("playlist of %llu bytes, %zu tracks: %.4f s, peak memory %.1f MiB -> %.1f MiB\n\n",
+                    static_cast<unsigned long long>(TrackList::kMaxPlaylistBytes), list.trackCount(), seconds, before,
+                    peakMiB());
+    }
     std::printf("%8s %10s %12s %14s %14s %10s %12s %8s\n", "tracks", "add s", "again link s", "delete half s",
                 "delete alt s", "reset s", "playlist s", "listed");
     for (int n : {5000, 10000, 20000}) {

@@ -98,9 +98,9 @@ void TrackList::addTrack(Node *parent, const std::string &path, const FileIdenti
         if (node->m_parent)
             return;
         PreparedNode moved = prepareNode(parent, std::move(text), registered);
+        const std::size_t row = node->row();
+        removeRows(nullptr, row, row, true);
         try {
-            const std::size_t row = node->row();
-            removeRows(nullptr, row, row, true);
             insertNode(std::move(moved));
         } catch (...) {
             // Only a view that failed to follow gets here; the track is then out of the list.
@@ -161,7 +161,8 @@ void TrackList::addPlaylist(Walk &walk, Node *parent, const std::string &path, c
 void TrackList::addPlaylistLine(Walk &walk, Node *playlist, const std::string &directory, std::string_view line,
                                 int number)
 {
-    if (line.empty())
+    // No file name holds a NUL byte; the system would read such a line only up to it.
+    if (line.empty() || line.find('\0') != std::string_view::npos)
         return;
     // A line names a file next to the playlist, or one that stands by itself (absolute, or
     // relative to the current folder). Only files qualify: a line naming a folder is skipped.

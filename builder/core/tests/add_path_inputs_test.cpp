@@ -102,7 +102,6 @@ void makeSpecial(const std::string &path, Special kind)
         ASSERT_GE(fd, 0) << std::strerror(errno);
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof address.sun_path);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         ::close(fd);
@@ -170,6 +169,8 @@ TEST_P(SpecialFileTest, IsNeitherTrackNorPlaylistAndIsNeverOpened)
     const auto &[special, way] = GetParam();
     track("drop/ok.vgm");
     const std::string path = dir.file(std::string("drop/") + special.fileName);
+    if (special.kind == Special::Socket && path.size() >= sizeof(sockaddr_un{}.sun_path))
+        GTEST_SKIP() << "the temporary folder's path is too long for a socket's name";
     makeSpecial(path, special.kind);
     if (HasFatalFailure())
         return;
@@ -613,6 +614,26 @@ INSTANTIATE_TEST_SUITE_P(Lines, LetterCaseTest,
                              {"names_nothing", "Music/Green Hills.vgz", ""},
                          }),
                          test::CaseName{});
+
+TEST_F(InputsTest, LineRelativeToTheCurrentFolderIsLookedUpAgainThereToo)
+{
+    track("work/Music/Green Hill.vgz");
+    const std::string playlist = dir.write("lists/P.m3u", "MUSIC/green hill.VGZ\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.file("work"));
+    list.AddPath(nullptr, playlist, -1);
+    fs::current_path(previous);
+    EXPECT_EQ(describe(list), "P[01 - Green Hill]");
+    EXPECT_EQ(registered(), std::vector<std::string>{"work/Music/Green Hill.vgz"});
+}
+
+TEST_F(InputsTest, LineWithANulByteNamesNoFile)
+{
+    track("ok.vgm");
+    list.AddPath(nullptr, dir.write("P.m3u", std::string("ok.vgm\0junk.vgm\nok.vgm\n", 23)), -1);
+    EXPECT_EQ(describe(list), "P[02 - ok]");
+    EXPECT_EQ(registered(), std::vector<std::string>{"ok.vgm"});
+}
 
 TEST_F(InputsTest, ManyLinesInAnotherCaseAllResolveInOrder)
 {

@@ -42,7 +42,8 @@ ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOpti
 // Runs `work` where permission bits apply: in this process when the test is not root, otherwise in
 // a child process that has dropped to uid and gid 65534 ("nobody"). Returns what `work` returned,
 // or std::nullopt when the test is root and cannot drop. Files `work` must reach need permissions
-// for others. Throws std::runtime_error when `work` throws or the child fails.
+// for others. `work` reports through what it returns: a failed assertion inside it would be lost
+// with the child. Throws std::runtime_error when `work` throws or the child fails.
 std::optional<std::string> runUnprivileged(const std::function<std::string()> &work);
 
 #ifdef _WIN32
