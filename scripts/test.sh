@@ -60,15 +60,14 @@ main_build()
         (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" --timeout 300)
 }
 
-# A clang build with the given sanitizer flags in its own folder; benchmarks are left out, as the
-# tests do not run them.
+# A clang build with the given sanitizers in its own folder; benchmarks are left out, as the tests
+# do not run them.
 sanitizer_build()
 {
-    local folder=$1 flags=$2
+    local folder=$1 sanitizers=$2
     shift 2
     CC=clang CXX=clang++ cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARPWELL_WERROR=ON \
-        -DHARPWELL_BUILD_BENCHMARKS=OFF "$@" \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null &&
+        -DHARPWELL_BUILD_BENCHMARKS=OFF -DHARPWELL_SANITIZE="$sanitizers" "$@" >/dev/null &&
         cmake --build "$folder" --parallel "$jobs"
 }
 
@@ -76,7 +75,7 @@ asan_build()
 (
     export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    sanitizer_build build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" &&
+    sanitizer_build build-asan address,undefined &&
         cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" --timeout 600
 )
 
@@ -86,7 +85,7 @@ asan_build()
 tsan_build()
 (
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    sanitizer_build build-tsan "-fsanitize=thread" -DHARPWELL_BUILD_GUI=OFF &&
+    sanitizer_build build-tsan thread -DHARPWELL_BUILD_GUI=OFF &&
         cd build-tsan && ctest --output-on-failure --parallel "$jobs" --timeout 600
 )
 

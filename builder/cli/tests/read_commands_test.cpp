@@ -1,9 +1,9 @@
 #include "harpwell/archive_format.h"
 #include "reader_test_support.h"
-#include "sanitized_build.h"
 #include "small_tmpfs.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/program_run.h"
+#include "testsupport/sanitizers.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_names.h"
 
@@ -394,7 +394,7 @@ ProgramRun harpwellInLittleMemory(std::vector<std::string> arguments)
     // Windows has no prlimit (and wine would start the Linux one, whose status it cannot tell).
     arguments.insert(arguments.begin(), kBinary);
 #else
-    if (kSanitizedBuild)
+    if (test::kShadowMemorySanitizer)
         arguments.insert(arguments.begin(), kBinary);
     else
         arguments.insert(arguments.begin(), {"/usr/bin/prlimit", "--as=268435456", kBinary});
@@ -422,7 +422,7 @@ std::string writeSparseRom(const TempDir &dir, const std::string &name, std::uin
 // time, within a quarter of a GiB of memory.
 TEST(ReadCliLargeRoms, ListAndVerifyTheLargestArchive)
 {
-    if (!kSanitizedBuild && !std::filesystem::exists("/usr/bin/prlimit"))
+    if (!test::kShadowMemorySanitizer && !std::filesystem::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "no /usr/bin/prlimit to cap the program's memory";
     TempDir dir;
     constexpr std::uint32_t kStored = 0xFFFFFFF0u - 64;
@@ -445,7 +445,7 @@ TEST(ReadCliLargeRoms, ListAndVerifyTheLargestArchive)
 
 TEST(ReadCliLargeRoms, ExtractAndVerifyARomPastAGibibyte)
 {
-    if (!kSanitizedBuild && !std::filesystem::exists("/usr/bin/prlimit"))
+    if (!test::kShadowMemorySanitizer && !std::filesystem::exists("/usr/bin/prlimit"))
         GTEST_SKIP() << "no /usr/bin/prlimit to cap the program's memory";
     TempDir dir;
     constexpr std::uint32_t kStored = (std::uint32_t{1} << 30) + 4096;

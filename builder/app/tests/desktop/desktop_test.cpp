@@ -416,11 +416,12 @@ struct SizeCase
 {
     const char *name;
     int width, height; // stored outer size
+    Desktop desktop = Desktop::Bare;
 };
 
 void PrintTo(const SizeCase &c, std::ostream *out)
 {
-    *out << c.width << " x " << c.height;
+    *out << c.width << " x " << c.height << ", " << desktopName(c.desktop);
 }
 
 class DesktopStatusBarTest : public DesktopTest, public ::testing::WithParamInterface<SizeCase>
@@ -434,6 +435,9 @@ TEST_P(DesktopStatusBarTest, ThePanelAndTheProgressBarShowBothEdgesInsideTheWind
     ASSERT_NO_FATAL_FAILURE(
         writeFile(settingsPath(), "[Window]\r\nLeft=0\r\nTop=0\r\nWidth=" + std::to_string(GetParam().width) +
                                       "\r\nHeight=" + std::to_string(GetParam().height) + "\r\n"));
+    startDesktop(GetParam().desktop);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     ASSERT_NO_FATAL_FAILURE(startBuilder());
     ASSERT_NO_FATAL_FAILURE(waitUntilOpaque());
     std::this_thread::sleep_for(milliseconds(100));
@@ -441,9 +445,11 @@ TEST_P(DesktopStatusBarTest, ThePanelAndTheProgressBarShowBothEdgesInsideTheWind
     ASSERT_TRUE(image);
     const int w = image->width;
     const int h = image->height;
-    // Without a window manager the frame is reckoned at 8 x 30 pixels.
-    EXPECT_EQ(w, std::max(GetParam().width - 8, TForm1::kMinimumClientWidth));
-    EXPECT_EQ(h, std::max(GetParam().height - 30, TForm1::kMinimumClientHeight));
+    // Without a window manager the frame is reckoned at 8 x 30 pixels; with one, it is its own.
+    if (GetParam().desktop == Desktop::Bare) {
+        EXPECT_EQ(w, std::max(GetParam().width - 8, TForm1::kMinimumClientWidth));
+        EXPECT_EQ(h, std::max(GetParam().height - 30, TForm1::kMinimumClientHeight));
+    }
 
     const int top = h - 19 + 2; // 2 pixels below the status bar's top
     const int bottom = h - 1;   // the status bar's 19th row
@@ -460,7 +466,10 @@ TEST_P(DesktopStatusBarTest, ThePanelAndTheProgressBarShowBothEdgesInsideTheWind
     }
 }
 
-const SizeCase kSizes[] = {{"Design", 475, 381}, {"Minimum", 100, 100}, {"Large", 1000, 700}};
+const SizeCase kSizes[] = {{"Design", 475, 381},
+                           {"Minimum", 100, 100},
+                           {"Large", 1000, 700},
+                           {"DesignUnderAWindowManager", 475, 381, Desktop::WindowManager}};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DesktopStatusBarTest, ::testing::ValuesIn(kSizes),
                          [](const auto &info) { return std::string(info.param.name); });
