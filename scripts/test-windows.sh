@@ -25,10 +25,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1
 fi
 
+# -O2 as in the Linux build, but without debug information: the statically linked test programs
+# then take a small part of the room.
 for target in i686 x86_64; do
     echo "== Windows $target"
     cmake -S . -B "$build/$target" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$target.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARPWELL_WERROR=ON \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DHARPWELL_WERROR=ON \
         -DHARPWELL_BUILD_GUI=OFF -DHARPWELL_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$build/$target" --parallel "$(nproc)"
     (cd "$build/$target" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
