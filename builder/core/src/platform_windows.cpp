@@ -108,6 +108,68 @@ FileError windowsError(std::string action, std::string path, DWORD code = ::GetL
     return FileError(std::move(action), std::move(path), windowsReason(code));
 }
 
+// The errno value the C runtime gives a Windows error met in creating a file; 0 for the others.
+int errnoOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_CANNOT_MAKE:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    default:
+        return 0;
+    }
+}
+
+// A new file that must not exist yet, open for writing as a C runtime descriptor; -1 with `code`
+// set when it cannot be made. Unlike _wopen's, the file may be deleted while it is open, so that
+// Ctrl+C can remove a temporary file still being written.
+int createExclusive(const std::string &path, DWORD &code)
+{
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        code = ::GetLastError();
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        code = ERROR_TOO_MANY_OPEN_FILES;
+    }
+    return fd;
+}
+
+// The failure to create `path`, in the C runtime's words where it has them.
+FileError creationError(std::string action, std::string path, DWORD code)
+{
+    const int number = errnoOf(code);
+    return number != 0 ? FileError::fromErrno(std::move(action), std::move(path), number)
+                       : windowsError(std::move(action), std::move(path), code);
+}
+
 // An open handle, closed when it goes out of scope.
 class Handle
 {
@@ -434,10 +496,10 @@ void WritableFile::close() noexcept
 
 WritableFile WritableFile::createNew(const std::string &path, const std::string &reportedPath)
 {
-    const int fd = ::_wopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                            _S_IREAD | _S_IWRITE);
+    DWORD code = 0;
+    const int fd = createExclusive(path, code);
     if (fd < 0)
-        throw FileError::fromErrno("create", reportedPath, errno);
+        throw creationError("create", reportedPath, code);
     return WritableFile(fd, reportedPath);
 }
 
@@ -492,23 +554,21 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
             shortStem.pop_back();
     }
     const std::string prefix = withTrailingSeparator(where) + narrow(shortStem) + ".";
-    int error = 0;
+    DWORD code = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + randomLetters(8) + ".tmp";
         removeOnInterrupt(path);
-        const int fd = ::_wopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                _S_IREAD | _S_IWRITE);
+        const int fd = createExclusive(path, code);
         if (fd >= 0)
             return {std::move(path), WritableFile(fd, reportedPath)};
-        error = errno;
         forgetOnInterrupt(path);
-        if (error != EEXIST)
+        if (errnoOf(code) != EEXIST)
             break;
     }
     std::string shown = where;
     while (shown.size() > 3 && isPathSeparator(shown.back()))
         shown.pop_back();
-    throw FileError::fromErrno("create a file in", shown, error);
+    throw creationError("create a file in", shown, code);
 }
 
 void replaceFile(const std::string &from, const std::string &to, const std::string &reportedPath)

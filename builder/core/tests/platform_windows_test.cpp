@@ -228,6 +228,19 @@ TEST(WindowsFiles, MissingFilesReadAsOnOtherSystems)
     EXPECT_EQ(listDirectory(dir.path().string()), std::vector<std::string>{});
 }
 
+// Ctrl+C removes the registered temporary files while the build still holds one open: that only
+// works for a file opened to be deleted while open.
+TEST(WindowsFiles, ATemporaryFileCanBeRemovedWhileItIsWritten)
+{
+    const test::TempDir dir;
+    TemporaryFile temporary = createTemporaryFile(dir.path().string(), ".out.gba", dir.file("out.gba"));
+    temporary.file.writeAt(0, "half a ROM", 10);
+    EXPECT_TRUE(removeFile(temporary.path));
+    temporary.file = WritableFile();
+    EXPECT_FALSE(fs::exists(toWide(temporary.path)));
+    EXPECT_EQ(listDirectory(dir.path().string()), std::vector<std::string>{});
+}
+
 TEST(WindowsFiles, ReadAtLeavesTheReadPositionAlone)
 {
     const test::TempDir dir;
