@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the console programs for 32-bit (i686) and 64-bit (x86_64) Windows with mingw-w64 and
-# runs their tests on the .exe files under wine. Installs what is missing first (scripts/setup.sh,
-# scripts/setup-windows.sh). The window is not built: Qt for Windows is not to be had here.
+# Cross-builds the console programs (harpwell, lzopack, splica) and the builder's core for 32-bit
+# (i686) and 64-bit (x86_64) Windows with mingw-w64, and runs their tests on the .exe files under
+# wine. Installs what is missing first (scripts/setup.sh, scripts/setup-windows.sh). The window is
+# not built: Qt for Windows is not to be had here.
 #
 # HARPWELL_WINDOWS_BUILD_DIR names another build folder than build-windows/.
 set -euo pipefail
@@ -27,7 +28,7 @@ fi
 for target in i686 x86_64; do
     echo "== Windows $target"
     cmake -S . -B "$build/$target" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$target.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARPWELL_WERROR=ON -DHARPWELL_BUILD_BUILDER=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARPWELL_WERROR=ON \
         -DHARPWELL_BUILD_GUI=OFF -DHARPWELL_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$build/$target" --parallel "$(nproc)"
     (cd "$build/$target" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)

@@ -37,6 +37,9 @@ std::string refusal(int result, int option, const char *element, const std::vect
     // An abbreviated long option is named in full, as getopt names it.
     const std::string longName = spec ? std::string("--") + spec->longName : arg.substr(0, arg.find('='));
     if (result == ':') {
+        // MinGW's getopt answers ':' also for a value given to a long option that takes none.
+        if (longForm && spec && !spec->takesValue)
+            return "option '" + longName + "' doesn't allow an argument";
         if (longForm)
             return "option '" + longName + "' requires an argument";
         return std::string("option requires an argument -- '") + static_cast<char>(option) + "'";

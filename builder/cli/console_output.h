@@ -24,7 +24,12 @@ void printWarning(const std::string &message);
 
 // printf to standard output. The reason of the first write that fails is kept for
 // finishStandardOutput().
+// Checked by the rules of the printf behind it: on MinGW its own C99 one, not the Microsoft runtime's.
+#if defined(__MINGW_PRINTF_FORMAT)
+void printOut(const char *format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+#else
 void printOut(const char *format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // Flushes standard output now, keeping the reason when it fails, as printOut() does.
 void flushOut();

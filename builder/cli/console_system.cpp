@@ -7,6 +7,8 @@
 
 namespace harpwell::cli {
 
+void prepareConsole() {}
+
 bool standardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;

@@ -7,6 +7,10 @@
 
 namespace harpwell::cli {
 
+// Sets the standard streams up before anything is written: on Windows they take bytes as they are,
+// so that a line ends with a line feed there too. POSIX streams need nothing.
+void prepareConsole();
+
 // True when standard error is a terminal, where a progress bar can redraw itself.
 bool standardErrorIsTerminal();
 

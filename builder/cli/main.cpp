@@ -3,6 +3,7 @@
 
 #include "command_line.h"
 #include "console_output.h"
+#include "console_system.h"
 #include "harpwell/platform_files.h"
 #include "subcommands.h"
 
@@ -78,6 +79,7 @@ int run(int argc, char **argv)
 int main(int argc, char **argv)
 {
     harpwell::prepareProcess();
+    harpwell::cli::prepareConsole();
     // The user's locale shows the ROM's size with their decimal separator; nothing here writes a
     // file format through the locale.
     std::setlocale(LC_ALL, "");

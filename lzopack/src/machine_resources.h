@@ -11,7 +11,8 @@ namespace harpwell {
 // them. At least 1.
 unsigned usableProcessors();
 
-// Bytes of physical memory, or 0 when the platform does not tell.
+// Bytes of physical memory, or 0 when the platform does not tell. On Windows no more than the process's
+// address space, which bounds a 32-bit process well below the machine's memory.
 std::uint64_t physicalMemoryBytes();
 
 } // namespace harpwell

@@ -4,6 +4,9 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#elif defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 #include <fstream>
@@ -69,6 +72,32 @@ TEST(PhysicalMemoryBytes, IsWhatTheKernelCallsTotalMemory)
     }
     ASSERT_TRUE(meminfo >> kib) << "no MemTotal in /proc/meminfo";
     EXPECT_EQ(physicalMemoryBytes(), kib * 1024);
+}
+#elif defined(_WIN32)
+TEST(UsableProcessors, FollowsTheProcessAffinity)
+{
+    DWORD_PTR original = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &original, &system));
+    const DWORD_PTR lowest = original & (~original + 1);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    const unsigned seenWithOne = usableProcessors();
+    SetProcessAffinityMask(GetCurrentProcess(), original);
+    EXPECT_EQ(seenWithOne, 1u);
+}
+
+TEST(PhysicalMemoryBytes, IsTheMachinesMemoryWithinTheAddressSpace)
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    const std::uint64_t bytes = physicalMemoryBytes();
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, status.ullTotalPhys);
+    EXPECT_LE(bytes, status.ullTotalVirtual);
+    if (sizeof(void *) == 4) {
+        EXPECT_LE(bytes, std::uint64_t{4} << 30) << "a 32-bit process cannot hold more than 4 GiB";
+    }
 }
 #endif
 

@@ -174,6 +174,19 @@ ProgramRun runCommandLine(const std::filesystem::path &program, const std::strin
     return run;
 }
 
+std::optional<std::string> runUnprivileged(const std::function<std::string()> &)
+{
+    // Windows has no permission bits for a test to see, and no account here to drop to.
+    return std::nullopt;
+}
+
+bool runningUnderWine()
+{
+    // wine's ntdll has an export of its own that tells its version; Windows' has none.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 ProgramRun runProgram(const std::vector<std::string> &commandLine, const RunOptions &options)
 {
     if (commandLine.empty())

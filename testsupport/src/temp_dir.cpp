@@ -24,6 +24,24 @@ void restoreOwnerAccess(const fs::path &folder)
     }
 }
 
+// Names are UTF-8 text, as the builder holds paths. A plain string would be taken in the ANSI code
+// page on Windows (and not even the same way back), so they go through std::filesystem's UTF-8 forms.
+fs::path fromUtf8(std::string_view text)
+{
+    try {
+        return fs::path(std::u8string(text.begin(), text.end()));
+    } catch (const fs::filesystem_error &) {
+        // Bytes that are no UTF-8 at all (a test's hostile name) are taken as they come.
+        return fs::path(std::string(text));
+    }
+}
+
+std::string toUtf8(const fs::path &path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
 
 TempDir::TempDir()
@@ -56,24 +74,26 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ignored);
 }
 
+// Paths are given in the platform's preferred form ("\" on Windows), the form its programs print; as UTF-8
+// text, the builder's form of a path.
 std::string TempDir::file(std::string_view relative) const
 {
-    return (m_path / relative).string();
+    return toUtf8((m_path / fromUtf8(relative)).make_preferred());
 }
 
 std::string TempDir::write(std::string_view relative, std::string_view contents) const
 {
-    const fs::path target = m_path / relative;
+    const fs::path target = (m_path / fromUtf8(relative)).make_preferred();
     fs::create_directories(target.parent_path());
     writeFile(target, contents);
-    return target.string();
+    return toUtf8(target);
 }
 
 std::string TempDir::mkdir(std::string_view relative) const
 {
-    const fs::path target = m_path / relative;
+    const fs::path target = (m_path / fromUtf8(relative)).make_preferred();
     fs::create_directories(target);
-    return target.string();
+    return toUtf8(target);
 }
 
 } // namespace harpwell::test

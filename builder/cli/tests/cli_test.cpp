@@ -248,7 +248,7 @@ TEST_F(CliBuild, UnwritableOutputIsAnError)
     const ProgramRun run = build({dir.file("music/c.vgm")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Creating ROM...\nharpwell: cannot create a file in " + output.substr(0, output.rfind('/')) +
+    EXPECT_EQ(run.err, "Creating ROM...\nharpwell: cannot create a file in " + dir.file("missing") +
                            ": No such file or directory\n");
 }
 
@@ -275,6 +275,8 @@ TEST_F(CliBuild, IgnoredInputIsWarnedAbout)
                            "Creating ROM...\nAdding c...\n");
 }
 
+#ifndef _WIN32
+// Windows takes the decimal separator from the user's regional settings, which a test cannot set.
 TEST_F(CliBuild, RomSizeUsesTheLocalesDecimalSeparator)
 {
     // A German locale compiled for this test, since the system may have none but C installed.
@@ -289,6 +291,7 @@ TEST_F(CliBuild, RomSizeUsesTheLocalesDecimalSeparator)
     EXPECT_EQ(run.out, "ROM created: out.gba (2,31Mbit)\n");
     EXPECT_EQ(readFile(output).size(), player.size() + 32 + 32 + 300000 + alignmentPadding(300000));
 }
+#endif
 
 // The default player lies beside the program, so these run a copy of it in a folder of their own.
 class CliDefaultPlayer : public CliBuild

@@ -130,7 +130,7 @@ TEST_F(ParsedLikeEveryCommand, AttachedValuesAndDoubleDash)
 
     const ProgramRun extract = inFolder({"extract", "-dout", "-p", playerPath, "--", "-rom.gba"});
     EXPECT_EQ(extract.status, 0) << extract.err;
-    EXPECT_EQ(extract.out, "out/01.vgm (3000 bytes)\n");
+    EXPECT_EQ(extract.out, std::filesystem::path("out/01.vgm").make_preferred().string() + " (3000 bytes)\n");
     EXPECT_EQ(readFile(dir.file("out/01.vgm")), readFile(track));
 
     // Without "--" the ROM's name is an option, and refused as one.

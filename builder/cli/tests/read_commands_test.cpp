@@ -139,8 +139,12 @@ TEST_F(ReadCli, ListJsonEscapesStrings)
                       "\"game\": %s}",
                       i + 1, offset(i), offset(i) - 2000, stored(i), form, tracks[i].size(), title, game);
     };
+    // The ROM's path is a JSON string too: Windows' backslashes come out doubled.
+    std::string romJson;
+    for (const char c : rom)
+        romJson += c == '\\' ? std::string("\\\\") : std::string(1, c);
     const std::string expected =
-        "{\n  \"rom\": \"" + rom + "\",\n" + format("  \"rom_size\": %" PRIu64 ",\n", size) +
+        "{\n  \"rom\": \"" + romJson + "\",\n" + format("  \"rom_size\": %" PRIu64 ",\n", size) +
         format("  \"rom_megabits\": %.2f,\n", size / 131072.0) + "  \"cartridge_size\": 33554432,\n" +
         format("  \"cartridge_used_percent\": %.2f,\n", 100.0 * size / 33554432.0) + "  \"archive_offset\": 2000,\n" +
         format("  \"archive_size\": %" PRIu64 ",\n", size - 2000) +
@@ -179,7 +183,7 @@ TEST_F(ReadCli, ExtractWritesTheTracksBackAndRefusesToOverwrite)
     const std::vector<std::string> names = {"01 - Opening.vgm", "02 - Boss _Battle__.vgm", "03.vgm"};
     std::string listing;
     for (std::size_t i = 0; i < names.size(); ++i)
-        listing += out + "/" + names[i] + " (" + std::to_string(tracks[i].size()) + " bytes)\n";
+        listing += dir.file("out/" + names[i]) + " (" + std::to_string(tracks[i].size()) + " bytes)\n";
 
     const ProgramRun run = harpwell({"extract", rom, "-d", out});
     EXPECT_EQ(run.status, 0);
@@ -192,9 +196,10 @@ TEST_F(ReadCli, ExtractWritesTheTracksBackAndRefusesToOverwrite)
     const ProgramRun again = harpwell({"extract", rom, "-d", out});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
-    EXPECT_EQ(again.err, "harpwell: " + out + "/" + names[0] + " exists; not overwritten (--force replaces it)\n" +
-                             "harpwell: " + out + "/" + names[1] + " exists; not overwritten (--force replaces it)\n" +
-                             "harpwell: " + out + "/" + names[2] + " exists; not overwritten (--force replaces it)\n");
+    std::string refusals;
+    for (const std::string &name : names)
+        refusals += "harpwell: " + dir.file("out/" + name) + " exists; not overwritten (--force replaces it)\n";
+    EXPECT_EQ(again.err, refusals);
     EXPECT_EQ(readFile(out + "/03.vgm"), "mine");
 
     const ProgramRun forced = harpwell({"extract", "--force", rom, "--directory=" + out});
@@ -385,10 +390,15 @@ TEST(ReadCliFiles, RomPastACartridge)
 // fail; a sanitized build runs uncapped.
 ProgramRun harpwellInLittleMemory(std::vector<std::string> arguments)
 {
+#ifdef _WIN32
+    // Windows has no prlimit (and wine would start the Linux one, whose status it cannot tell).
+    arguments.insert(arguments.begin(), kBinary);
+#else
     if (test::kShadowMemorySanitizer)
         arguments.insert(arguments.begin(), kBinary);
     else
         arguments.insert(arguments.begin(), {"/usr/bin/prlimit", "--as=268435456", kBinary});
+#endif
     return runProgram(arguments);
 }
 
@@ -452,6 +462,7 @@ TEST(ReadCliLargeRoms, ExtractAndVerifyARomPastAGibibyte)
     EXPECT_EQ(verify.out.find("entry 1"), std::string::npos) << "the track equals what was extracted\n" << verify.out;
 }
 
+#ifndef _WIN32
 TEST(ReadCliFiles, FifoIsRefusedWithoutWaiting)
 {
     TempDir dir;
@@ -462,6 +473,7 @@ TEST(ReadCliFiles, FifoIsRefusedWithoutWaiting)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "harpwell: cannot read " + fifo + ": not a regular file\n");
 }
+#endif
 
 // What stands under a track's name in the folder before extract --force replaces it.
 struct ReplacedName
@@ -481,6 +493,8 @@ const ReplacedName kReplacedNames[] = {
      [](const TempDir &dir, const std::string &path) {
          std::filesystem::create_hard_link(dir.write("outside.vgm", "someone else's"), path);
      }},
+#ifndef _WIN32
+    // MinGW's std::filesystem and wine make no symbolic links, and Windows has no FIFOs.
     {"symbolic_link_to_a_file_outside",
      [](const TempDir &dir, const std::string &path) {
          std::filesystem::create_symlink(dir.write("outside.vgm", "someone else's"), path);
@@ -488,6 +502,7 @@ const ReplacedName kReplacedNames[] = {
     {"dangling_symbolic_link",
      [](const TempDir &dir, const std::string &path) { std::filesystem::create_symlink(dir.file("nowhere"), path); }},
     {"fifo", [](const TempDir &, const std::string &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
 };
 
 class ExtractReplacing : public ReadCli, public ::testing::WithParamInterface<ReplacedName>
@@ -497,7 +512,7 @@ class ExtractReplacing : public ReadCli, public ::testing::WithParamInterface<Re
 TEST_P(ExtractReplacing, TakesTheNameAndTouchesNothingElse)
 {
     const std::string out = dir.mkdir("out");
-    const std::string path = out + "/03.vgm";
+    const std::string path = dir.file("out/03.vgm");
     GetParam().plant(dir, path);
     const bool hadOutside = std::filesystem::exists(dir.file("outside.vgm"));
     const std::string before = hadOutside ? readFile(dir.file("outside.vgm")) : "";
@@ -522,6 +537,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ExtractReplacing, ::testing::ValuesIn(kReplacedN
 
 // A full disk under the folder: the old track survives a replacement that cannot be written, and
 // nothing half-written is left.
+#ifndef _WIN32
 TEST_F(ReadCli, ExtractOntoAFullDiskKeepsTheOldFile)
 {
     SmallTmpfs disk(dir.file("disk"), 64 * 1024);
@@ -544,6 +560,7 @@ TEST_F(ReadCli, ExtractOntoAFullDiskKeepsTheOldFile)
     EXPECT_EQ(fresh.status, 1);
     EXPECT_FALSE(std::filesystem::exists(out + "/03.vgm")) << "a track that did not fit is removed";
 }
+#endif
 
 struct UsageCase
 {

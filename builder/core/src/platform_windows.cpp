@@ -37,15 +37,41 @@
 namespace harpwell {
 namespace {
 
-std::wstring wide(const std::string &text)
+// UTF-8 text as UTF-16. Bytes that are not UTF-8 are taken one by one as code points below 256,
+// so that every string converts and two different ones stay different.
+std::wstring wide(std::string_view text)
 {
     if (text.empty())
         return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    if (length > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0)
+        return std::wstring(text.begin(), text.end());
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), result.data(),
+                          length);
     return result;
+}
+
+// The path as the system's file functions take it: UTF-16, and from the classic length limit on in
+// the "\\?\" form, which has none (that form takes no relative path and no "/", so it is made
+// from the full path).
+std::wstring systemPath(const std::string &path)
+{
+    std::wstring given = wide(path);
+    if (given.size() < MAX_PATH - 12 || given.starts_with(L"\\\\?\\"))
+        return given;
+    const DWORD needed = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return given;
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return given;
+    full.resize(length);
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 std::string narrow(const std::wstring &text)
@@ -116,6 +142,26 @@ int compareIgnoringCase(const std::wstring &a, const std::wstring &b)
     return result == CSTR_LESS_THAN ? -1 : (result == CSTR_GREATER_THAN ? 1 : 0);
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The same order as compareIgnoringCase: for ASCII text, which is most of what the track list
+// compares, plain upper-casing gives it without converting (or allocating) anything.
+int compareNamesIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (!isAscii(a) || !isAscii(b))
+        return compareIgnoringCase(wide(a), wide(b));
+    const auto upper = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (upper(a[i]) != upper(b[i]))
+            return upper(a[i]) < upper(b[i]) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 std::string randomLetters(std::size_t count)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -146,7 +192,7 @@ std::size_t readFully(int fd, void *buffer, std::size_t count, const std::string
 
 void deleteNow(const char *path)
 {
-    ::DeleteFileW(wide(path).c_str());
+    ::DeleteFileW(systemPath(path).c_str());
 }
 
 BOOL WINAPI onConsoleEvent(DWORD event)
@@ -169,7 +215,7 @@ PathCase platformPathCase()
 int comparePaths(std::string_view a, std::string_view b, PathCase policy)
 {
     if (policy == PathCase::Insensitive)
-        return compareIgnoringCase(wide(std::string(a)), wide(std::string(b)));
+        return compareNamesIgnoringCase(a, b);
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -214,7 +260,7 @@ FileStatus fileStatus(const std::string &path)
 {
     if (path.empty())
         return {};
-    const Handle handle = openForQuery(wide(path));
+    const Handle handle = openForQuery(systemPath(path));
     if (!handle.valid())
         return {};
     FileStatus status;
@@ -232,7 +278,7 @@ FileStatus fileStatus(const std::string &path)
 
 std::string describeFileKind(const std::string &path)
 {
-    const Handle handle = openForQuery(wide(path));
+    const Handle handle = openForQuery(systemPath(path));
     if (!handle.valid())
         return "missing";
     switch (::GetFileType(handle.get())) {
@@ -249,7 +295,7 @@ std::string describeFileKind(const std::string &path)
 
 std::string symbolicLinkTarget(const std::string &path)
 {
-    const std::wstring given = wide(path);
+    const std::wstring given = systemPath(path);
     const DWORD attributes = ::GetFileAttributesW(given.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return path;
@@ -272,7 +318,7 @@ std::string symbolicLinkTarget(const std::string &path)
 
 bool isReadOnlyFile(const std::string &path)
 {
-    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            (attributes & FILE_ATTRIBUTE_READONLY);
 }
@@ -288,7 +334,7 @@ std::vector<std::string> listDirectory(const std::string &path)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry = {};
-    const std::wstring pattern = wide(withTrailingSeparator(path)) + L"*";
+    const std::wstring pattern = systemPath(withTrailingSeparator(path)) + L"*";
     const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
@@ -320,7 +366,7 @@ InputFile::InputFile(const std::string &path) : m_path(path)
         throw FileError::fromErrno("read", path, EISDIR);
     if (status.kind == FileKind::Other)
         throw FileError("read", path, "not a regular file");
-    const int fd = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = ::_wopen(systemPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
         throw FileError::fromErrno("read", path, errno);
     struct _stat64 info = {};
@@ -388,8 +434,8 @@ void WritableFile::close() noexcept
 
 WritableFile WritableFile::createNew(const std::string &path, const std::string &reportedPath)
 {
-    const int fd =
-        ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const int fd = ::_wopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
     if (fd < 0)
         throw FileError::fromErrno("create", reportedPath, errno);
     return WritableFile(fd, reportedPath);
@@ -397,7 +443,7 @@ WritableFile WritableFile::createNew(const std::string &path, const std::string 
 
 WritableFile WritableFile::truncateExisting(const std::string &path, const std::string &reportedPath)
 {
-    const int fd = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+    const int fd = ::_wopen(systemPath(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
         throw FileError::fromErrno("write", reportedPath, errno);
     return WritableFile(fd, reportedPath);
@@ -450,7 +496,7 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + randomLetters(8) + ".tmp";
         removeOnInterrupt(path);
-        const int fd = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+        const int fd = ::_wopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                                 _S_IREAD | _S_IWRITE);
         if (fd >= 0)
             return {std::move(path), WritableFile(fd, reportedPath)};
@@ -468,8 +514,8 @@ TemporaryFile createTemporaryFile(const std::string &folder, const std::string &
 void replaceFile(const std::string &from, const std::string &to, const std::string &reportedPath)
 {
     // Full paths: ReplaceFileW does not take relative ones everywhere (wine refuses them).
-    const std::wstring source = wide(absoluteNormalPath(from));
-    const std::wstring target = wide(absoluteNormalPath(to));
+    const std::wstring source = systemPath(absoluteNormalPath(from));
+    const std::wstring target = systemPath(absoluteNormalPath(to));
     // ReplaceFileW keeps the replaced file's attributes, security and creation time; a target that
     // does not exist yet is simply moved into place.
     const bool replaced = isExistingFile(to) ? ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
@@ -493,7 +539,7 @@ void createDirectories(const std::string &path)
 
 bool removeFile(const std::string &path) noexcept
 {
-    const bool removed = ::DeleteFileW(wide(path).c_str()) != 0;
+    const bool removed = ::DeleteFileW(systemPath(path).c_str()) != 0;
     forgetOnInterrupt(path);
     return removed;
 }

@@ -97,7 +97,7 @@ TEST_F(AddPathTest, PlaylistLinesResolveBesideThePlaylistThenByThemselves)
                                                                 "\nsub\\win.vgm\nsub\n near.vgm\n");
     list.AddPath(nullptr, playlist, -1);
     EXPECT_EQ(describe(list), "All[01 - near, 02 - deep, 03 - abs, 04 - win]");
-    EXPECT_NE(list.paths().find(dir.file("lists/sub/win.vgm")), nullptr);
+    EXPECT_NE(list.paths().find(absoluteNormalPath(dir.file("lists/sub/win.vgm"))), nullptr);
 }
 
 TEST_F(AddPathTest, PlaylistWithoutExistingFilesLeavesNothing)
@@ -157,7 +157,10 @@ TEST_F(AddPathTest, IgnoredExtensionsAndMissingPathsAddNothing)
 TEST_F(AddPathTest, SymbolicLinkLoopIsWalkedOnce)
 {
     track("loop/a.vgm");
-    std::filesystem::create_directory_symlink(dir.file("loop"), dir.file("loop/again"));
+    std::error_code linkError;
+    std::filesystem::create_directory_symlink(dir.file("loop"), dir.file("loop/again"), linkError);
+    if (linkError)
+        GTEST_SKIP() << "this system makes no symbolic link here: " << linkError.message();
     list.AddPath(nullptr, dir.file("loop"), -1);
     EXPECT_EQ(describe(list), "a");
 }
@@ -201,9 +204,11 @@ TEST(AddPathCaseTest, InsensitivePolicyTakesCaseVariantsAsOneTrack)
     dir.write("Music/a.VGM", "x");
     TrackList list(PathCase::Insensitive);
     list.AddPath(nullptr, dir.file("Music/a.VGM"), -1);
+#ifndef _WIN32
     // The second spelling names no file on a case-sensitive file system; link it in so that it
-    // does, as it would on Windows.
+    // does, as it does on Windows.
     std::filesystem::create_symlink(dir.file("Music/a.VGM"), dir.file("Music/A.vgm"));
+#endif
     list.AddPath(nullptr, dir.file("Music/A.vgm"), -1);
     EXPECT_EQ(describe(list), "a");
     EXPECT_EQ(list.paths().size(), 1u);

@@ -55,6 +55,8 @@ TEST(OutputFile, GivenUpFileLeavesTargetAsItWas)
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.gba"});
 }
 
+#ifndef _WIN32
+// Windows has no permission bits; ReplaceFileW keeps the replaced file's attributes and security.
 TEST(OutputFile, ReplacedFileKeepsItsPermissions)
 {
     TempDir dir;
@@ -79,13 +81,17 @@ TEST(OutputFile, ReplacedFileKeepsItsPermissions)
     ASSERT_EQ(::stat(created.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
+#endif
 
 TEST(OutputFile, LinkKeepsPointingAtTheReplacedFile)
 {
     TempDir dir;
     const std::string real = dir.write("roms/real.gba", "earlier");
     const std::string link = dir.file("link.gba");
-    std::filesystem::create_symlink(real, link);
+    std::error_code linkError;
+    std::filesystem::create_symlink(real, link, linkError);
+    if (linkError)
+        GTEST_SKIP() << "this system makes no symbolic link here: " << linkError.message();
     {
         OutputFile out(link);
         out.write("new", 3);

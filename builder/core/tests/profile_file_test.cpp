@@ -142,7 +142,8 @@ TEST(ProfileText, TakesMemoryNearTheTextsSize)
     ProfileText profile(text);
     EXPECT_EQ(profile.value("Window", "Left"), std::nullopt);
     ASSERT_TRUE(profile.setValue("Window", "Left", "5"));
-    EXPECT_EQ(profile.text().size(), text.size() + platformLines("[Window]\nLeft=5\n").size());
+    // The new lines end as the text's own lines do.
+    EXPECT_EQ(profile.text().size(), text.size() + std::string("[Window]\nLeft=5\n").size());
     EXPECT_LE(profile.text().capacity(), 2 * text.size());
 }
 
@@ -209,6 +210,8 @@ TEST(ProfileFile, WritesCreatesAndReplacesWholeFiles)
     EXPECT_EQ(test::readFile(path), "x");
 }
 
+#ifndef _WIN32
+// Windows has no permission bits, and wine makes no symbolic links.
 TEST(ProfileFile, ReplacementKeepsPermissionsAndLinks)
 {
     test::TempDir dir;
@@ -226,6 +229,7 @@ TEST(ProfileFile, ReplacementKeepsPermissionsAndLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"link.ini", "real.ini"}));
 }
+#endif
 
 TEST(ProfileFile, FailedWriteLeavesEverythingAsItWas)
 {

@@ -5,12 +5,15 @@
 #include "recording_host.h"
 #include "rom_image.h"
 #include "testsupport/file_contents.h"
+#include "testsupport/program_run.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,7 +297,10 @@ class RomBuilderPlayerSpelling : public RomBuilderTest, public ::testing::WithPa
 TEST_P(RomBuilderPlayerSpelling, PlayerIsNeverTheOutput)
 {
     const std::string spelling = GetParam();
-    std::filesystem::create_symlink(options.playerPath, dir.file("link.gba"));
+    std::error_code linkError;
+    std::filesystem::create_symlink(options.playerPath, dir.file("link.gba"), linkError);
+    if (linkError && spelling == "link.gba")
+        GTEST_SKIP() << "this system makes no symbolic link here: " << linkError.message();
     std::filesystem::create_hard_link(options.playerPath, dir.file("hard.gba"));
     dir.mkdir("app/sub");
     addTrack("a.vgm", "a");
@@ -355,7 +361,9 @@ TEST_F(RomBuilderTest, CancelledChoiceWritesNothing)
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app"}));
 }
 
+#ifndef _WIN32
 // Lowers the largest file this process may write, so that a write fails part-way with EFBIG.
+// Windows has no such limit for a process.
 class FileSizeLimit
 {
 public:
@@ -388,6 +396,7 @@ TEST_F(RomBuilderTest, FailedWriteLeavesTheEarlierFileAndNoHalfRom)
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app", "out.gba"}));
     EXPECT_TRUE(host.linesStartingWith("success").empty());
 }
+#endif
 
 TEST_F(RomBuilderTest, OutputInAMissingFolderIsAnError)
 {
@@ -402,6 +411,7 @@ TEST_F(RomBuilderTest, OutputInAMissingFolderIsAnError)
     }
 }
 
+#ifndef _WIN32
 TEST_F(RomBuilderTest, UnreadablePlayerIsAnErrorThatLeavesNoFile)
 {
     // A regular file whose reads fail, which permission bits cannot give when the tests run as root.
@@ -418,6 +428,7 @@ TEST_F(RomBuilderTest, UnreadablePlayerIsAnErrorThatLeavesNoFile)
     }
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.vgm", "app"}));
 }
+#endif
 
 TEST_F(RomBuilderTest, ListedTrackChosenAsOutputIsReadBeforeItIsReplaced)
 {
@@ -438,6 +449,12 @@ TEST_F(RomBuilderTest, ExistingOutputIsReplaced)
 
 TEST_F(RomBuilderTest, MoreThan65535TracksAreRefusedUpFront)
 {
+#ifdef _WIN32
+    // wine looks every name up without regard to case by reading the folder through, so 65536 files in
+    // one folder take it far longer than a test may run; Windows itself has no such cost.
+    if (test::runningUnderWine())
+        GTEST_SKIP() << "65536 files in one folder are too slow under wine";
+#endif
     const std::string folder = dir.mkdir("many");
     for (int i = 0; i < 65536; ++i) {
         const std::string path = folder + "/" + std::to_string(i) + ".vgm";

@@ -210,6 +210,15 @@ protected:
     test::TempDir dir;
 };
 
+// The title of the track that Mix.m3u names as "B.VGM". A case-sensitive file system has only
+// b.vgm, found on the second look-up, whose name it takes; Windows opens the file under the line's
+// own spelling.
+#ifdef _WIN32
+constexpr const char *kLineB = "B";
+#else
+constexpr const char *kLineB = "b";
+#endif
+
 TEST_F(TrackListMemoryTest, AdditionThatRunsOutLeavesAConsistentListAndSaysWhich)
 {
     const std::string folder = dir.file("set");
@@ -243,7 +252,7 @@ TEST_F(TrackListMemoryTest, AdditionThatRunsOutLeavesAConsistentListAndSaysWhich
         test::expectRegistryMatches(list);
         expectNoEmptyPlaylist(list);
         if (!failed) {
-            EXPECT_EQ(describe(list), "Mix[02 - a, Sub[01 - c, 02 - d], 04 - b], e");
+            EXPECT_EQ(describe(list), "Mix[02 - a, Sub[01 - c, 02 - d], 04 - " + std::string(kLineB) + "], e");
             EXPECT_GT(failures, 10);
             break;
         }
@@ -277,7 +286,7 @@ TEST_F(TrackListMemoryTest, DeletionThatRunsOutDeletesNothing)
         mirror.expectInSync();
         test::expectRegistryMatches(list);
         if (!failed) {
-            EXPECT_EQ(describe(list), "Mix[Sub[02 - d], 04 - b]");
+            EXPECT_EQ(describe(list), "Mix[Sub[02 - d], 04 - " + std::string(kLineB) + "]");
             EXPECT_EQ(list.trackCount(), 2u);
             break;
         }

@@ -123,7 +123,12 @@ TEST_F(TrackListTest, SortRootSortsTopLevelOnlyAndKeepsChildren)
     list.AddPath(nullptr, dir.write("Z.vgm", "Z"), -1);
     list.MoveSelectedDown(select({"02 - p2"}));
     list.SortRoot();
+#ifdef _WIN32
+    // Names ignore letter case there: B.vgm is b.vgm, listed already.
+    EXPECT_EQ(describe(list), "P[01 - p1, 03 - p3, 02 - p2], Z, a, b, c") << "case-sensitive byte order in C";
+#else
     EXPECT_EQ(describe(list), "B, P[01 - p1, 03 - p3, 02 - p2], Z, a, b, c") << "case-sensitive byte order in C";
+#endif
 }
 
 TEST_F(TrackListTest, ResetEmptiesListAndRegistry)

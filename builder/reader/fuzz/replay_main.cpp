@@ -16,12 +16,12 @@ bool replay(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::fprintf(stderr, "cannot open %s\n", path.string().c_str());
         return false;
     }
     const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(data.data(), data.size());
-    std::printf("%s: %zu bytes\n", path.filename().c_str(), data.size());
+    std::printf("%s: %zu bytes\n", path.filename().string().c_str(), data.size());
     return true;
 }
 

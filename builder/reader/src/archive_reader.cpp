@@ -26,7 +26,12 @@ constexpr std::size_t kMaxFaults = 50;
 // few, small enough to keep memory flat.
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
+// Checked by the rules of the vsnprintf below: on MinGW its own C99 one, not the Microsoft runtime's.
+#if defined(__MINGW_PRINTF_FORMAT)
+std::string format(const char *fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+#else
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 std::string format(const char *fmt, ...)
 {

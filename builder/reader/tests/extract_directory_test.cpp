@@ -39,7 +39,7 @@ TEST(ExtractDirectory, CreatesTheFolderAndWritesInsideIt)
 {
     TempDir dir;
     ExtractDirectory out(dir.file("a/b"));
-    EXPECT_EQ(out.pathOf("01.vgm"), dir.file("a/b") + "/01.vgm");
+    EXPECT_EQ(out.pathOf("01.vgm"), dir.file("a/b/01.vgm"));
     out.write("01.vgm", MemorySource(kData), false);
     EXPECT_EQ(readFile(dir.file("a/b/01.vgm")), "track data");
     EXPECT_TRUE(out.exists("01.vgm"));
@@ -76,7 +76,10 @@ TEST(ExtractDirectory, NeverWritesThroughALinkOrOutsideTheFolder)
     TempDir dir;
     const std::string outside = dir.write("outside.txt", "keep");
     ExtractDirectory out(dir.file("out"));
-    std::filesystem::create_symlink(outside, dir.file("out/01.vgm"));
+    std::error_code linkError;
+    std::filesystem::create_symlink(outside, dir.file("out/01.vgm"), linkError);
+    if (linkError)
+        GTEST_SKIP() << "this system makes no symbolic link here: " << linkError.message();
     std::filesystem::create_symlink(dir.file("nowhere"), dir.file("out/02.vgm"));
     EXPECT_TRUE(out.exists("02.vgm")) << "a dangling link is still a name in use";
     EXPECT_NE(failureOf([&] { out.write("01.vgm", MemorySource(kData), false); }), "");

@@ -57,6 +57,10 @@ std::string quoteArgument(const std::string &argument);
 // Runs `program` with exactly `commandLine`, its first word included (options.argv0 is not used).
 ProgramRun runCommandLine(const std::filesystem::path &program, const std::string &commandLine,
                           const RunOptions &options = {});
+
+// True when the tests run under wine rather than on Windows itself, for the few places where wine
+// behaves differently enough for a test to see.
+bool runningUnderWine();
 #endif
 
 } // namespace harpwell::test
