@@ -2,7 +2,6 @@
 
 #include "harpwell/archive_format.h"
 #include "harpwell/gzip_reader.h"
-#include "harpwell/lzo_dll.h"
 #include "harpwell/output_file.h"
 #include "harpwell/platform_files.h"
 #include "track_pipeline.h"
