@@ -75,6 +75,9 @@ trap cleanup EXIT
 fetch_lzo_source() {
     local origin uri suite component
     origin="$(apt-cache policy liblzo2-2 | awk '/^ \*\*\* /{found=1; next} found && $2 ~ /:\/\// {print $2, $3; exit}')"
+    # An installed version that the archive no longer has: its source is taken from where the
+    # newer one comes from.
+    [ -n "$origin" ] || origin="$(apt-cache policy liblzo2-2 | awk '$2 ~ /:\/\// {print $2, $3; exit}')"
     if [ -z "$origin" ]; then
         echo "setup-windows: cannot tell which archive liblzo2-2 comes from" >&2
         exit 1
@@ -91,8 +94,9 @@ fetch_lzo_source() {
     local only_this=(-o "Dir::Etc::SourceList=$source_list" -o Dir::Etc::SourceParts=/dev/null
         -o APT::Get::List-Cleanup=0)
     apt-get "${only_this[@]}" update -qq >/dev/null
-    (cd "$work" && apt-get "${only_this[@]}" source -qq "lzo2=$lzo_version" >/dev/null 2>&1) || {
-        echo "setup-windows: apt-get source lzo2=$lzo_version failed" >&2
+    (cd "$work" && { apt-get "${only_this[@]}" source -qq "lzo2=$lzo_version" >/dev/null 2>&1 ||
+        apt-get "${only_this[@]}" source -qq lzo2 >/dev/null 2>&1; }) || {
+        echo "setup-windows: apt-get source lzo2 failed" >&2
         exit 1
     }
     rm -f "$source_list"
