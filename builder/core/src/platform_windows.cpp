@@ -2,7 +2,8 @@
 //
 // The choices this platform makes, in one place:
 // - paths are UTF-8 inside the program and UTF-16 at the system, so every name the file system
-//   holds can be spelled;
+//   holds can be spelled; bytes that are not UTF-8 stay apart, one code point each; a path past
+//   the classic length limit goes to the system in its "\\?\" form;
 // - file names compare without regard to letter case, by the system's own ordinal rules
 //   (CompareStringOrdinal), not by ASCII alone;
 // - a path is made absolute and normal the way the system does it (GetFullPathNameW: "." and ".."
@@ -12,7 +13,8 @@
 // - a file with the read-only attribute is read-only; a replaced file keeps its attributes and
 //   security through ReplaceFileW;
 // - Ctrl+C, Ctrl+Break and closing the console remove the registered temporary files before the
-//   process ends as it would have.
+//   process ends as it would have; the files the builder creates are shared for deletion, so that
+//   this works while they are still open.
 
 #include "harpwell/platform_files.h"
 #include "platform_internal.h"
