@@ -7,12 +7,15 @@
 #include "testsupport/test_names.h"
 #include "track_list_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -51,7 +54,7 @@ protected:
     {
         std::vector<std::string> paths;
         for (const std::string &path : list.paths())
-            paths.push_back(fs::path(path).lexically_relative(dir.path()).string());
+            paths.push_back(fs::path(path).lexically_relative(dir.path()).generic_string());
         return paths;
     }
 
@@ -60,7 +63,8 @@ protected:
     test::MirrorObserver mirror{list};
 };
 
-// ---- Pipes, sockets and devices --------------------------------------------------------------
+#ifndef _WIN32
+// ---- Pipes, sockets and devices (none of which Windows keeps in a folder) ----------------------
 
 enum class Special
 {
@@ -219,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+#endif
+
 // ---- Playlists too large to be one -------------------------------------------------------------
 
 struct SizeCase
@@ -267,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PlaylistSizeTest,
                          }),
                          test::CaseName{});
 
+#ifndef _WIN32
 TEST_F(InputsTest, PlaylistLinkedToADeviceThatNeverEndsAddsNothing)
 {
     track("ok.vgm");
@@ -277,6 +284,8 @@ TEST_F(InputsTest, PlaylistLinkedToADeviceThatNeverEndsAddsNothing)
     list.AddPath(nullptr, dir.write("Outer.m3u", "zero.m3u\nrandom.m3u\nok.vgm\n"), -1);
     EXPECT_EQ(describe(list), "Outer[03 - ok]");
 }
+
+#endif
 
 // ---- Playlists that name one another -------------------------------------------------------
 
@@ -352,9 +361,20 @@ TEST_P(SharedPlaylistTest, OneFileInTwoFoldersIsTwoPlaylists)
     EXPECT_EQ(registered(), (std::vector<std::string>{"a/x.vgm", "b/x.vgm"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SharedPlaylistTest,
-                         ::testing::ValuesIn(std::vector<LinkCase>{{"symbolic_link", false}, {"hard_link", true}}),
-                         test::CaseName{});
+// MinGW's std::filesystem and wine make no symbolic links.
+const std::vector<LinkCase> kLinkCases = {
+#ifndef _WIN32
+    {"symbolic_link", false},
+#endif
+    {"hard_link", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SharedPlaylistTest, ::testing::ValuesIn(kLinkCases), test::CaseName{});
+
+#ifndef _WIN32
+// Symbolic links from here to the next #endif, and a case-sensitive file system under the
+// letter-case cases: MinGW's std::filesystem and wine make no links, and Windows names ignore
+// letter case.
 
 // A model of the list that walks every playlist each time it is named, cutting off only a
 // playlist inside itself: what AddPath must still produce when it walks each playlist once.
@@ -651,6 +671,8 @@ TEST_F(InputsTest, ManyLinesInAnotherCaseAllResolveInOrder)
     EXPECT_EQ(all->child(299)->text(), "600 - Track 299");
 }
 
+#endif
+
 // ---- Several paths to one file -----------------------------------------------------------------
 
 enum class Spelling
@@ -731,13 +753,17 @@ TEST_P(SecondSpellingTest, DeletedTrackCanComeBackUnderTheOtherPath)
     EXPECT_EQ(list.paths().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, SecondSpellingTest,
-                         ::testing::ValuesIn(std::vector<SpellingCase>{
-                             {"symbolic_link", Spelling::SymbolicLink},
-                             {"hard_link", Spelling::HardLink},
-                             {"linked_folder", Spelling::LinkedFolder},
-                         }),
-                         test::CaseName{});
+const std::vector<SpellingCase> kSpellingCases = {
+#ifndef _WIN32
+    {"symbolic_link", Spelling::SymbolicLink},
+#endif
+    {"hard_link", Spelling::HardLink},
+#ifndef _WIN32
+    {"linked_folder", Spelling::LinkedFolder},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SecondSpellingTest, ::testing::ValuesIn(kSpellingCases), test::CaseName{});
 
 TEST_F(InputsTest, ListedPathThatNoLongerLeadsToItsFileDoesNotHoldItBack)
 {
@@ -752,6 +778,7 @@ TEST_F(InputsTest, ListedPathThatNoLongerLeadsToItsFileDoesNotHoldItBack)
     EXPECT_EQ(describe(list), "old, new");
 }
 
+#ifndef _WIN32
 // ---- Folders reached through symbolic links -------------------------------------------------
 
 TEST_F(InputsTest, PlaylistThroughLinkedFolderKeepsItsParentFolderLines)
@@ -774,6 +801,8 @@ TEST_F(InputsTest, DroppedLinkedFolderKeepsItsPlaylistsParentFolderLines)
     list.AddPath(nullptr, dir.file("linked/../t.vgm"), -1);
     EXPECT_EQ(describe(list), "P[01 - t]");
 }
+
+#endif
 
 } // namespace
 } // namespace harpwell
