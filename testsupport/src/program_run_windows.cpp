@@ -149,13 +149,20 @@ ProgramRun runCommandLine(const std::filesystem::path &program, const std::strin
     startup.hStdOutput = out.write.get();
     startup.hStdError = err.write.get();
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = wide(line); // CreateProcessW may write into it
     std::wstring environment = environmentBlock(options.environment);
     const std::wstring folder = options.workingFolder.wstring();
-    if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.empty() ? nullptr : folder.c_str(),
-                        &startup, &process))
-        throwLastError("cannot start " + program.string());
+    // wine now and then fails to start a process while many start at once (ERROR_INTERNAL_ERROR);
+    // nothing of the program has run then, so the start is tried again.
+    for (int attempt = 1;; ++attempt) {
+        std::wstring commandLine = wide(line); // CreateProcessW may write into it
+        if (CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                           CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                           &startup, &process))
+            break;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 5)
+            throwLastError("cannot start " + program.string());
+        Sleep(100 * attempt);
+    }
     const Handle processHandle(process.hProcess);
     CloseHandle(process.hThread);
     // Only the program holds the write ends now, so each pipe ends when its stream closes.
