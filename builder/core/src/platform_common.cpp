@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <utility>
 
 namespace harpwell {
 
@@ -61,6 +63,17 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
     return status.identity;
 }
 
+std::string randomLetters(std::size_t count)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string letters(count, ' ');
+    for (char &c : letters)
+        c = kLetters[pick(random)];
+    return letters;
+}
+
 std::string readWholeFile(const std::string &path, std::uint64_t limit)
 {
     InputFile file(path);
@@ -76,6 +89,33 @@ std::string readWholeFile(const std::string &path, std::uint64_t limit)
         contents.append(block, got);
     }
     return contents;
+}
+
+// ---- Files: what does not depend on how the platform holds them --------------------------------
+
+InputFile::InputFile(InputFile &&other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size)
+{
+}
+
+WritableFile::~WritableFile()
+{
+    close();
+}
+
+WritableFile::WritableFile(WritableFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_reportedPath(std::move(other.m_reportedPath))
+{
+}
+
+WritableFile &WritableFile::operator=(WritableFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_reportedPath = std::move(other.m_reportedPath);
+    }
+    return *this;
 }
 
 // ---- Temporary files removed on interruption -------------------------------------------------

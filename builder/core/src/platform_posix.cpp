@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <utility>
 
 namespace harpwell {
@@ -152,17 +151,6 @@ void syncDirectory(const std::string &directory)
     const Descriptor fd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
-}
-
-std::string randomLetters(std::size_t count)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string letters(count, ' ');
-    for (char &c : letters)
-        c = kLetters[pick(random)];
-    return letters;
 }
 
 void unlinkNow(const char *path)
@@ -344,11 +332,6 @@ InputFile::~InputFile()
         ::close(m_fd);
 }
 
-InputFile::InputFile(InputFile &&other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size)
-{
-}
-
 std::size_t InputFile::read(void *buffer, std::size_t count)
 {
     return readFully(m_fd, buffer, count, -1, m_path);
@@ -360,26 +343,6 @@ std::size_t InputFile::readAt(std::uint64_t offset, void *buffer, std::size_t co
 }
 
 // ---- Writing -------------------------------------------------------------------------------
-
-WritableFile::~WritableFile()
-{
-    close();
-}
-
-WritableFile::WritableFile(WritableFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_reportedPath(std::move(other.m_reportedPath))
-{
-}
-
-WritableFile &WritableFile::operator=(WritableFile &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_reportedPath = std::move(other.m_reportedPath);
-    }
-    return *this;
-}
 
 void WritableFile::close() noexcept
 {

@@ -33,7 +33,6 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <random>
 #include <utility>
 
 namespace harpwell {
@@ -224,17 +223,6 @@ int compareNamesIgnoringCase(std::string_view a, std::string_view b)
             return upper(a[i]) < upper(b[i]) ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-std::string randomLetters(std::size_t count)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string letters(count, ' ');
-    for (char &c : letters)
-        c = kLetters[pick(random)];
-    return letters;
 }
 
 // Reads until `count` bytes or the end, at the current position.
@@ -448,11 +436,6 @@ InputFile::~InputFile()
         ::_close(m_fd);
 }
 
-InputFile::InputFile(InputFile &&other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size)
-{
-}
-
 std::size_t InputFile::read(void *buffer, std::size_t count)
 {
     return readFully(m_fd, buffer, count, m_path);
@@ -469,26 +452,6 @@ std::size_t InputFile::readAt(std::uint64_t offset, void *buffer, std::size_t co
 }
 
 // ---- Writing -------------------------------------------------------------------------------
-
-WritableFile::~WritableFile()
-{
-    close();
-}
-
-WritableFile::WritableFile(WritableFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_reportedPath(std::move(other.m_reportedPath))
-{
-}
-
-WritableFile &WritableFile::operator=(WritableFile &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_reportedPath = std::move(other.m_reportedPath);
-    }
-    return *this;
-}
 
 void WritableFile::close() noexcept
 {
