@@ -203,15 +203,24 @@ TEST_F(OutputFaults, LongestNameTheFolderTakesIsWritten)
     EXPECT_TRUE(temporaryFiles(dir.file("out")).empty());
 }
 
-// Runs the command as the unprivileged user `nobody`; the status, or -1 when that cannot be done.
-int runAsNobody(const std::vector<std::string> &command)
+// A child running `command` with its standard streams on /dev/null (standard error closed when
+// asked) and the signals in their default state, as a shell starts a program. `setUp` runs in the
+// child just before the program starts; when it returns false the child ends with status 126.
+pid_t startChild(const std::vector<std::string> &command, bool closeStandardError = false,
+                 const std::function<bool()> &setUp = {})
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        ::close(null);
+        if (closeStandardError)
+            ::close(2);
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+            ::signal(signalNumber, SIG_DFL);
+        if (setUp && !setUp())
             ::_exit(126);
         std::vector<char *> argv;
         for (const std::string &word : command)
@@ -220,9 +229,33 @@ int runAsNobody(const std::vector<std::string> &command)
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// How the child ended: its wait status.
+int waitForChild(pid_t pid)
+{
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+// Runs the command as the unprivileged user `nobody`; its exit status, or -1 when a signal ended it.
+int runAsNobody(const std::vector<std::string> &command)
+{
+    const int status = waitForChild(startChild(command, false, [] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    }));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A limit on the child's resource, for startChild's setUp.
+std::function<bool()> limited(int resource, rlim_t value)
+{
+    return [resource, value] {
+        const rlimit limit = {value, value};
+        return ::setrlimit(resource, &limit) == 0;
+    };
 }
 
 TEST_F(OutputFaults, WritableRomInAFolderThatTakesNoNewFileIsWrittenInPlace)
@@ -250,36 +283,6 @@ TEST_F(OutputFaults, WritableRomInAFolderThatTakesNoNewFileIsWrittenInPlace)
 
 // ---- The process -----------------------------------------------------------------------------
 
-// A child running `command` with standard output and error on /dev/null (or error closed).
-pid_t startChild(const std::vector<std::string> &command, bool closeStandardError,
-                 std::optional<rlim_t> fileSizeLimit = std::nullopt)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::close(null);
-        if (closeStandardError)
-            ::close(2);
-        // The signals as a shell starts a program: in their default state.
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
-            ::signal(signalNumber, SIG_DFL);
-        if (fileSizeLimit) {
-            const rlimit limit = {*fileSizeLimit, *fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char *> argv;
-        for (const std::string &word : command)
-            argv.push_back(const_cast<char *>(word.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 class OutputFaultsSignal : public OutputFaults, public testing::WithParamInterface<int>
 {
 };
@@ -294,14 +297,13 @@ TEST_P(OutputFaultsSignal, RemovesTheTemporaryRomAndEndsWithTheSignal)
         command.push_back(dir.write("big/" + std::to_string(i) + ".vgm", big));
     const std::string target = dir.write("out/rom.gba", "earlier");
 
-    const pid_t pid = startChild(command, false);
+    const pid_t pid = startChild(command);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (temporaryFiles(dir.file("out")).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(temporaryFiles(dir.file("out")).empty()) << "the build never started writing";
     ::kill(pid, signalNumber);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = waitForChild(pid);
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
     EXPECT_EQ(readFile(target), "earlier");
@@ -314,9 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, OutputFaultsSignal, testing::Values(SIGINT, SI
 TEST_F(OutputFaults, ClosedStandardErrorNeverReachesTheRom)
 {
     const std::string target = dir.file("out/rom.gba");
-    const pid_t pid = startChild(buildCommand(target), true);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = waitForChild(startChild(buildCommand(target), true));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_TRUE(holdsTheRom(target)) << "the status lines went into the ROM";
 }
@@ -325,9 +325,7 @@ TEST_F(OutputFaults, FileSizeLimitIsReportedLikeAFullDisk)
 {
     const std::string target = dir.write("out/rom.gba", "earlier");
     // The player fits, the archive does not.
-    const pid_t pid = startChild(buildCommand(target), false, player.size() + 16);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = waitForChild(startChild(buildCommand(target), false, limited(RLIMIT_FSIZE, player.size() + 16)));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_EQ(readFile(target), "earlier");
     EXPECT_TRUE(temporaryFiles(dir.file("out")).empty());
@@ -350,22 +348,7 @@ TEST_F(OutputFaults, MemoryLimitEndsInAMessageNeverInAnAbort)
     for (int i = 0; i < 20; ++i)
         command.push_back(dir.write("short/" + std::to_string(i) + ".vgm", patternData(200000, 20 + i)));
     for (const rlim_t megabytes : {40, 64, 100, 160, 300}) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const rlimit limit = {megabytes << 20, megabytes << 20};
-            ::setrlimit(RLIMIT_AS, &limit);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            std::vector<char *> argv;
-            for (const std::string &word : command)
-                argv.push_back(const_cast<char *>(word.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = waitForChild(startChild(command, false, limited(RLIMIT_AS, megabytes << 20)));
         EXPECT_TRUE(WIFEXITED(status)) << megabytes << " MiB: ended by signal " << WTERMSIG(status);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             const std::string rom = readFile(dir.file("out/rom.gba"));
