@@ -112,7 +112,7 @@ void TForm1::createControls()
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this,
                 [this, control = layout.control] { runGuarded([&] { m_controller->buttonClicked(control); }); });
-        buttonFor(layout.control) = button;
+        this->*buttonField(layout.control) = button;
     }
     btnPlay->setEnabled(false);
 
@@ -336,6 +336,21 @@ void TForm1::setProgressPosition(int position)
     ProgressBar1->setValue(std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
 }
 
+QWidget *TForm1::progressBar() const
+{
+    return ProgressBar1;
+}
+
+int TForm1::progressMax() const
+{
+    return ProgressBar1->maximum();
+}
+
+int TForm1::progressPosition() const
+{
+    return ProgressBar1->value();
+}
+
 void TForm1::processEvents()
 {
     QCoreApplication::processEvents();
@@ -441,37 +456,42 @@ void TForm1::applyAnchors()
     };
     place(TreeView1, kTreeDesign, kTreeAnchors);
     for (const ButtonLayout &layout : kButtons)
-        place(buttonFor(layout.control), layout.design, layout.anchors);
+        place(button(layout.control), layout.design, layout.anchors);
     const LayoutRect status = statusBarRect(width(), height());
     StatusBar1->setGeometry(status.left, status.top, status.width, status.height);
 }
 
-QPushButton *&TForm1::buttonFor(Control control)
+TForm1::ButtonField TForm1::buttonField(Control control)
 {
     switch (control) {
     case Control::AddFiles:
-        return btnAddFiles;
+        return &TForm1::btnAddFiles;
     case Control::MoveUp:
-        return btnMoveUp;
+        return &TForm1::btnMoveUp;
     case Control::MoveDown:
-        return btnMoveDown;
+        return &TForm1::btnMoveDown;
     case Control::Delete:
-        return btnDelete;
+        return &TForm1::btnDelete;
     case Control::SortRoot:
-        return btnSortRoot;
+        return &TForm1::btnSortRoot;
     case Control::Reset:
-        return btnReset;
+        return &TForm1::btnReset;
     case Control::CreateRom:
-        return btnCreateROM;
+        return &TForm1::btnCreateROM;
     case Control::Play:
         break;
     }
-    return btnPlay;
+    return &TForm1::btnPlay;
 }
 
 void TForm1::setControlEnabled(Control control, bool enabled)
 {
-    buttonFor(control)->setEnabled(enabled);
+    button(control)->setEnabled(enabled);
+}
+
+bool TForm1::isControlEnabled(Control control) const
+{
+    return button(control)->isEnabled();
 }
 
 void TForm1::selectAlone(Node *node)
@@ -525,6 +545,16 @@ void TForm1::setTimerInterval(int interval)
 {
     Timer1->setTag(m_controller->timerTag());
     Timer1->setInterval(interval);
+}
+
+int TForm1::fadeInterval() const
+{
+    return Timer1->interval();
+}
+
+int TForm1::fadeStep() const
+{
+    return Timer1->tag();
 }
 
 void TForm1::requestClose()

@@ -50,26 +50,26 @@ public:
     TForm1(WindowServices &services, std::string programPath, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // The tree's pictures.
-    const ImageList ImageList1;
-
-    // The controls, under their design names.
-    QTreeView *TreeView1 = nullptr;
-    QPushButton *btnAddFiles = nullptr;
-    QPushButton *btnMoveUp = nullptr;
-    QPushButton *btnMoveDown = nullptr;
-    QPushButton *btnDelete = nullptr;
-    QPushButton *btnSortRoot = nullptr;
-    QPushButton *btnReset = nullptr;
-    QPushButton *btnCreateROM = nullptr;
-    QPushButton *btnPlay = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    // The fade timer; its tag is the signed change of alpha per tick.
-    TaggedTimer *Timer1 = nullptr;
+    // The controls, as the desktop and the tests reach them: the tree (keys, clicks, the selection),
+    // the button of each command, the status bar with the progress bar in it.
+    QTreeView *treeView() const { return TreeView1; }
+    QPushButton *button(Control control) const { return this->*buttonField(control); }
+    bool isControlEnabled(Control control) const;
+    const QStatusBar *statusBar() const { return StatusBar1; }
+    // The progress bar's widget, for its place and its repaints; what it shows is progressMax() and
+    // progressPosition().
+    QWidget *progressBar() const;
+    int progressMax() const;
+    int progressPosition() const;
+    // The fade timer: its interval in milliseconds (0 while it does not tick) and its step, the
+    // signed change of alpha per tick.
+    int fadeInterval() const;
+    int fadeStep() const;
     // The dialogs as Qt runs them; what they hold between runs is the controller's.
-    FileDialog OpenDialog1;
-    FileDialog SaveDialog1;
+    const FileDialog &openDialog() const { return OpenDialog1; }
+    const FileDialog &saveDialog() const { return SaveDialog1; }
+    // The tree's pictures.
+    const ImageList &imageList() const { return ImageList1; }
 
     BuilderController &controller() { return *m_controller; }
     const BuilderController &controller() const { return *m_controller; }
@@ -159,8 +159,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The member that holds the button of `control`.
+    using ButtonField = QPushButton *TForm1::*;
+    static ButtonField buttonField(Control control);
+
     void createControls();
-    QPushButton *&buttonFor(Control control);
     void applyAnchors();
     // True while the list commands and drops are taken.
     bool listCommandsAllowed() const { return !isBusy() && trackList(); }
@@ -169,6 +172,27 @@ private:
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
 
     std::vector<std::string> droppablePaths(const QMimeData *mime) const;
+
+    // The tree's pictures.
+    const ImageList ImageList1;
+
+    // The controls, under their design names.
+    QTreeView *TreeView1 = nullptr;
+    QPushButton *btnAddFiles = nullptr;
+    QPushButton *btnMoveUp = nullptr;
+    QPushButton *btnMoveDown = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QPushButton *btnSortRoot = nullptr;
+    QPushButton *btnReset = nullptr;
+    QPushButton *btnCreateROM = nullptr;
+    QPushButton *btnPlay = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    // The fade timer; its tag is the signed change of alpha per tick.
+    TaggedTimer *Timer1 = nullptr;
+    // The dialogs as Qt runs them.
+    FileDialog OpenDialog1;
+    FileDialog SaveDialog1;
 
     WindowServices &m_services;
     std::unique_ptr<BuilderController> m_controller;

@@ -7,7 +7,6 @@
 // (offscreen when unset; run it under xvfb-run with QT_QPA_PLATFORM=xcb for a real X server).
 #include "application.h"
 #include "repaint_pacer.h"
-#include "tagged_timer.h"
 #include "tform1.h"
 #include "vgm_track.h"
 #include "window_services.h"
@@ -102,7 +101,7 @@ bool measure(const QString &harpwell, const QString &folder, const QString &scra
     harpwell::Application::instance()->setServices(&services);
     harpwell::TForm1 window(services, QFile::encodeName(scratch + QStringLiteral("/HarpwellBuilder")).toStdString());
     window.show();
-    while (window.Timer1->interval() != 0)
+    while (window.fadeInterval() != 0)
         window.Timer1Timer();
     window.WMDropFiles({QFile::encodeName(folder).toStdString()});
     QCoreApplication::processEvents();

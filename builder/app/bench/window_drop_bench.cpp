@@ -1,7 +1,6 @@
 // Drops a folder of 20,000 tracks onto the real window (offscreen) and resets the list, printing
 // the times. Goals: the tracks are in the tree in under two seconds, Reset takes under 0.2 s.
 #include "application.h"
-#include "tagged_timer.h"
 #include "tform1.h"
 #include "window_services.h"
 
@@ -50,7 +49,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 void settle(harpwell::TForm1 &window)
 {
     QCoreApplication::processEvents();
-    window.TreeView1->viewport()->repaint();
+    window.treeView()->viewport()->repaint();
 }
 
 } // namespace
@@ -78,7 +77,7 @@ int main(int argc, char **argv)
     harpwell::TForm1 window(services,
                             QFile::encodeName(scratch.filePath(QStringLiteral("HarpwellBuilder"))).toStdString());
     window.show();
-    while (window.Timer1->interval() != 0)
+    while (window.fadeInterval() != 0)
         window.Timer1Timer();
     settle(window);
 
@@ -95,7 +94,7 @@ int main(int argc, char **argv)
     const double shown = secondsSince(start);
     const std::size_t listed = window.trackList()->topLevelCount();
 
-    window.TreeView1->selectAll();
+    window.treeView()->selectAll();
     start = std::chrono::steady_clock::now();
     window.btnDeleteClick();
     settle(window);

@@ -1,7 +1,6 @@
 // Draws the HarpwellBuilder window holding a few tracks and a playlist into a PNG file, for the
 // README (scripts/screenshot.sh runs it under Xvfb).
 #include "application.h"
-#include "tagged_timer.h"
 #include "tform1.h"
 #include "track_model.h"
 #include "window_services.h"
@@ -103,16 +102,16 @@ int main(int argc, char **argv)
                             QFile::encodeName(scratch.filePath(QStringLiteral("HarpwellBuilder"))).toStdString());
     window.move(40, 40);
     window.show();
-    while (window.Timer1->interval() != 0)
+    while (window.fadeInterval() != 0)
         window.Timer1Timer();
 
     window.WMDropFiles({QFile::encodeName(music + QStringLiteral("/album/Album.m3u")).toStdString()});
     for (const QString &name : singles)
         window.WMDropFiles({QFile::encodeName(music + '/' + name).toStdString()});
     harpwell::TrackModel &model = *window.trackModel();
-    window.TreeView1->expand(model.index(0, 0));
-    window.TreeView1->selectionModel()->setCurrentIndex(model.index(2, 0), QItemSelectionModel::ClearAndSelect);
-    window.TreeView1->setFocus();
+    window.treeView()->expand(model.index(0, 0));
+    window.treeView()->selectionModel()->setCurrentIndex(model.index(2, 0), QItemSelectionModel::ClearAndSelect);
+    window.treeView()->setFocus();
     if (longStatus)
         window.setStatusText(QStringLiteral("ROM created: Harbour Lights Zone - The Complete Soundtrack Collection, "
                                             "Disc Two (Remastered).gba (12.34Mbit)"));

@@ -6,7 +6,6 @@
 #include "harpwell/rom_builder.h"
 #include "repaint_pacer.h"
 #include "status_panel.h"
-#include "tagged_timer.h"
 #include "test_files.h"
 #include "tform1.h"
 #include "track_model.h"
@@ -17,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -89,7 +87,7 @@ protected:
     std::vector<int> finishFade()
     {
         std::vector<int> shown;
-        while (window().Timer1->interval() != 0 && shown.size() < 1000) {
+        while (window().fadeInterval() != 0 && shown.size() < 1000) {
             window().Timer1Timer();
             shown.push_back(window().alpha());
         }
@@ -135,14 +133,14 @@ protected:
 
     void click(const QModelIndex &index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTreeView *tree = window().TreeView1;
+        QTreeView *tree = window().treeView();
         tree->scrollTo(index);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualRect(index).center());
     }
 
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(window().TreeView1, key, modifiers);
+        QTest::keyClick(window().treeView(), key, modifiers);
     }
 
     // Three tracks a, b, c at the top level, fully shown.
@@ -157,7 +155,8 @@ protected:
 
     std::vector<bool> commandButtons()
     {
-        return {window().btnMoveUp->isEnabled(), window().btnMoveDown->isEnabled(), window().btnDelete->isEnabled()};
+        return {window().isControlEnabled(Control::MoveUp), window().isControlEnabled(Control::MoveDown),
+                window().isControlEnabled(Control::Delete)};
     }
 
     QString settingsFile() const { return folder.path("HarpwellBuilder.ini"); }
@@ -241,10 +240,10 @@ TEST_F(WindowTest, StartsWithTheDesignLookAndState)
     EXPECT_EQ(w.font().family(), QStringLiteral("Verdana"));
     EXPECT_EQ(w.font().pointSize(), 8);
     EXPECT_EQ(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
-    EXPECT_EQ(w.StatusBar1->font(), QApplication::font("QStatusBar"));
+    EXPECT_EQ(w.statusBar()->font(), QApplication::font("QStatusBar"));
     EXPECT_TRUE(w.acceptDrops());
 
-    QTreeView *tree = w.TreeView1;
+    QTreeView *tree = w.treeView();
     EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(tree->indentation(), 19);
@@ -254,26 +253,33 @@ TEST_F(WindowTest, StartsWithTheDesignLookAndState)
     EXPECT_EQ(tree->palette().color(QPalette::Inactive, QPalette::Highlight),
               tree->palette().color(QPalette::Active, QPalette::Highlight));
 
-    EXPECT_EQ(w.ProgressBar1->parentWidget(), w.StatusBar1);
-    EXPECT_EQ(w.ProgressBar1->size(), QSize(100, 17));
-    EXPECT_EQ(w.ProgressBar1->value(), 0);
-    EXPECT_TRUE(w.StatusBar1->isSizeGripEnabled());
+    EXPECT_EQ(w.progressBar()->parentWidget(), w.statusBar());
+    EXPECT_EQ(w.progressBar()->size(), QSize(100, 17));
+    EXPECT_EQ(w.progressPosition(), 0);
+    EXPECT_TRUE(w.statusBar()->isSizeGripEnabled());
 
     EXPECT_EQ(commandButtons(), std::vector<bool>({false, false, false}));
-    EXPECT_FALSE(w.btnPlay->isEnabled());
-    EXPECT_TRUE(w.btnAddFiles->isEnabled());
-    EXPECT_TRUE(w.btnCreateROM->isEnabled());
+    EXPECT_FALSE(w.isControlEnabled(Control::Play));
+    EXPECT_TRUE(w.isControlEnabled(Control::AddFiles));
+    EXPECT_TRUE(w.isControlEnabled(Control::CreateRom));
 
-    EXPECT_EQ(w.OpenDialog1.filter, "All supported files (*.m3u;*.vgm;*.vgz)|*.m3u;*.vgm;*.vgz|VGM files "
-                                    "(*.vgm;*.vgz)|*.vgm;*.vgz|Playlists (*.m3u)|*.m3u|All files (*.*)|*.*");
-    EXPECT_TRUE(w.OpenDialog1.allowMultiSelect);
-    EXPECT_EQ(w.SaveDialog1.filter, "GBA roms (*.gba)|*.gba|All files (*.*)|*.*");
-    EXPECT_EQ(w.SaveDialog1.defaultExt, "gba");
-    EXPECT_TRUE(w.SaveDialog1.overwritePrompt);
+    EXPECT_EQ(w.openDialog().filter, "All supported files (*.m3u;*.vgm;*.vgz)|*.m3u;*.vgm;*.vgz|VGM files "
+                                     "(*.vgm;*.vgz)|*.vgm;*.vgz|Playlists (*.m3u)|*.m3u|All files (*.*)|*.*");
+    EXPECT_TRUE(w.openDialog().allowMultiSelect);
+    EXPECT_EQ(w.saveDialog().filter, "GBA roms (*.gba)|*.gba|All files (*.*)|*.*");
+    EXPECT_EQ(w.saveDialog().defaultExt, "gba");
+    EXPECT_TRUE(w.saveDialog().overwritePrompt);
 
     // The tab order follows the control table.
-    QWidget *expected[] = {w.TreeView1,   w.btnAddFiles, w.btnMoveUp,    w.btnMoveDown, w.btnDelete,
-                           w.btnSortRoot, w.btnReset,    w.btnCreateROM, w.btnPlay};
+    QWidget *expected[] = {w.treeView(),
+                           w.button(Control::AddFiles),
+                           w.button(Control::MoveUp),
+                           w.button(Control::MoveDown),
+                           w.button(Control::Delete),
+                           w.button(Control::SortRoot),
+                           w.button(Control::Reset),
+                           w.button(Control::CreateRom),
+                           w.button(Control::Play)};
     for (std::size_t i = 0; i + 1 < std::size(expected); ++i) {
         // The tree's own parts (its header, its scroll bars) sit between it and the next control.
         QWidget *next = expected[i]->nextInFocusChain();
@@ -287,12 +293,12 @@ TEST_F(WindowTest, ControlsKeepTheirAnchorsOnResize)
 {
     window().show();
     window().resize(600, 500); // 133 wider, 149 taller than the design size
-    EXPECT_EQ(window().TreeView1->geometry(), QRect(2, 2, 500, 473));
-    EXPECT_EQ(window().btnAddFiles->geometry(), QRect(509, 8, 89, 25));
-    EXPECT_EQ(window().btnDelete->geometry(), QRect(509, 144, 89, 25));
-    EXPECT_EQ(window().btnSortRoot->geometry(), QRect(509, 357, 89, 25));
-    EXPECT_EQ(window().btnPlay->geometry(), QRect(509, 453, 89, 25));
-    EXPECT_EQ(window().StatusBar1->geometry(), QRect(0, 481, 600, 19));
+    EXPECT_EQ(window().treeView()->geometry(), QRect(2, 2, 500, 473));
+    EXPECT_EQ(window().button(Control::AddFiles)->geometry(), QRect(509, 8, 89, 25));
+    EXPECT_EQ(window().button(Control::Delete)->geometry(), QRect(509, 144, 89, 25));
+    EXPECT_EQ(window().button(Control::SortRoot)->geometry(), QRect(509, 357, 89, 25));
+    EXPECT_EQ(window().button(Control::Play)->geometry(), QRect(509, 453, 89, 25));
+    EXPECT_EQ(window().statusBar()->geometry(), QRect(0, 481, 600, 19));
 }
 
 class StatusBarLayoutTest : public WindowTest, public ::testing::WithParamInterface<int>
@@ -305,15 +311,15 @@ TEST_P(StatusBarLayoutTest, PlacesTheProgressBarAndPanelFromTheBarsWidth)
     const int width = std::max(GetParam(), TForm1::kMinimumClientWidth);
     window().show();
     window().resize(GetParam(), 351);
-    ASSERT_EQ(window().StatusBar1->width(), width);
+    ASSERT_EQ(window().statusBar()->width(), width);
     const int left = width - 100 - 16;
-    EXPECT_EQ(window().ProgressBar1->geometry(), QRect(left, 2, 100, 17));
+    EXPECT_EQ(window().progressBar()->geometry(), QRect(left, 2, 100, 17));
     EXPECT_EQ(window().statusPanel0Width(), std::max(0, left - 4));
 
     // A new status text moves nothing.
     window().setStatusText(QStringLiteral("A status text much longer than the panel is wide"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window().ProgressBar1->geometry(), QRect(left, 2, 100, 17));
+    EXPECT_EQ(window().progressBar()->geometry(), QRect(left, 2, 100, 17));
     EXPECT_EQ(window().statusPanel0Width(), std::max(0, left - 4));
 }
 
@@ -324,10 +330,10 @@ TEST_F(WindowTest, FadesInWithTheDesignSequence)
 {
     EXPECT_EQ(window().alpha(), 0);
     EXPECT_EQ(window().windowOpacity(), 0.0);
-    EXPECT_EQ(window().Timer1->tag(), 32);
-    EXPECT_EQ(window().Timer1->interval(), 10);
+    EXPECT_EQ(window().fadeStep(), 32);
+    EXPECT_EQ(window().fadeInterval(), 10);
     EXPECT_EQ(finishFade(), std::vector<int>({32, 64, 96, 128, 160, 192, 224, 255}));
-    EXPECT_EQ(window().Timer1->tag(), 0);
+    EXPECT_EQ(window().fadeStep(), 0);
     EXPECT_EQ(window().windowOpacity(), 1.0);
 }
 
@@ -336,8 +342,8 @@ TEST_F(WindowTest, ACloseWhenFullyShownFadesOutAndSavesTheSettingsOnceAtTheEnd)
     showFully();
     EXPECT_FALSE(window().close());
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(window().Timer1->tag(), -10);
-    EXPECT_EQ(window().Timer1->interval(), 10);
+    EXPECT_EQ(window().fadeStep(), -10);
+    EXPECT_EQ(window().fadeInterval(), 10);
 
     std::vector<int> expected;
     for (int alpha = 245; alpha > 0; alpha -= 10)
@@ -352,8 +358,8 @@ TEST_F(WindowTest, ACloseWhenFullyShownFadesOutAndSavesTheSettingsOnceAtTheEnd)
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(shown.size(), 26u);
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(window().Timer1->interval(), 0);
-    EXPECT_EQ(window().Timer1->tag(), 0);
+    EXPECT_EQ(window().fadeInterval(), 0);
+    EXPECT_EQ(window().fadeStep(), 0);
     EXPECT_EQ(window().trackList(), nullptr);
     EXPECT_TRUE(QFile::exists(settingsFile()));
 
@@ -373,7 +379,7 @@ TEST_F(WindowTest, ASecondCloseDuringTheFadeOutClosesAtOnce)
     EXPECT_TRUE(window().close());
     EXPECT_TRUE(window().isClosedForGood());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(window().Timer1->interval(), 0);
+    EXPECT_EQ(window().fadeInterval(), 0);
     EXPECT_TRUE(QFile::exists(settingsFile()));
 }
 
@@ -475,8 +481,9 @@ TEST_F(WindowTest, TheWindowCannotBeMadeSmallerThanItsMinimum)
     window().resize(10, 10);
     EXPECT_EQ(window().size(), QSize(kMinWidth, kMinHeight));
     // At the minimum the bottom-anchored buttons stay below the top-anchored ones.
-    EXPECT_GT(window().btnSortRoot->geometry().top(), window().btnDelete->geometry().bottom());
-    EXPECT_GT(window().TreeView1->width(), window().btnAddFiles->width());
+    EXPECT_GT(window().button(Control::SortRoot)->geometry().top(),
+              window().button(Control::Delete)->geometry().bottom());
+    EXPECT_GT(window().treeView()->width(), window().button(Control::AddFiles)->width());
     EXPECT_GT(window().statusPanel0Width(), 0);
 }
 
@@ -486,10 +493,10 @@ TEST_F(WindowTest, WhereOpacityCannotBeShownTheWindowOpensOpaqueAndClosesAtOnce)
     window().show();
     EXPECT_EQ(window().alpha(), 255);
     EXPECT_EQ(window().windowOpacity(), 1.0);
-    EXPECT_EQ(window().Timer1->interval(), 0);
+    EXPECT_EQ(window().fadeInterval(), 0);
     EXPECT_TRUE(window().close());
     EXPECT_TRUE(window().isClosedForGood());
-    EXPECT_EQ(window().Timer1->interval(), 0);
+    EXPECT_EQ(window().fadeInterval(), 0);
     EXPECT_TRUE(QFile::exists(settingsFile()));
 }
 
@@ -529,8 +536,8 @@ TEST_F(WindowTest, AStoredValueThatIsNotANumberIsReportedAndTheWindowStillStarts
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].title, kCaption);
     EXPECT_TRUE(services.boxes[0].text.contains("Left")) << services.boxes[0].text.toStdString();
-    EXPECT_EQ(window().Timer1->tag(), 32);
-    EXPECT_EQ(window().Timer1->interval(), 10);
+    EXPECT_EQ(window().fadeStep(), 32);
+    EXPECT_EQ(window().fadeInterval(), 10);
 }
 
 TEST_F(WindowTest, SettingsThatCannotBeSavedAreReportedAndTheWindowClosesAllTheSame)
@@ -567,7 +574,7 @@ TEST_F(WindowTest, KeysMoveAndDeleteTheSelection)
     // Without Ctrl the arrows are the tree's own: the current row moves, the list stays.
     key(Qt::Key_Up);
     EXPECT_EQ(texts(), QStringList({"a", "c", "b"}));
-    EXPECT_EQ(window().TreeView1->currentIndex(), row(1));
+    EXPECT_EQ(window().treeView()->currentIndex(), row(1));
 
     // The row that takes the deleted one's place is selected, so that Delete goes on down the list.
     key(Qt::Key_Delete, Qt::ShiftModifier);
@@ -580,7 +587,7 @@ TEST_F(WindowTest, KeysMoveAndDeleteTheSelection)
     EXPECT_EQ(window().selection().nodes, std::vector<Node *>{TrackModel::nodeAt(row(0))});
 
     // Delete with nothing selected does nothing.
-    window().TreeView1->selectionModel()->clearSelection();
+    window().treeView()->selectionModel()->clearSelection();
     EXPECT_EQ(commandButtons(), std::vector<bool>({false, false, false}));
     key(Qt::Key_Delete);
     EXPECT_EQ(texts(), QStringList({"a"}));
@@ -594,18 +601,18 @@ TEST_F(WindowTest, CtrlUpWithoutAPreviousSiblingIsConsumed)
     showFully();
     drop({folder.path("set/list.m3u")});
     const QModelIndex playlist = row(0);
-    window().TreeView1->expand(playlist);
+    window().treeView()->expand(playlist);
     click(row(0, playlist));
     EXPECT_EQ(commandButtons(), std::vector<bool>({false, true, true}));
 
     // The tree would move its current row up to the playlist; the window keeps the key.
     key(Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(window().TreeView1->currentIndex(), row(0, playlist));
+    EXPECT_EQ(window().treeView()->currentIndex(), row(0, playlist));
     EXPECT_EQ(texts(playlist), QStringList({"01 - x", "02 - y"}));
 
     key(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(texts(playlist), QStringList({"02 - y", "01 - x"}));
-    EXPECT_TRUE(window().TreeView1->isExpanded(playlist));
+    EXPECT_TRUE(window().treeView()->isExpanded(playlist));
 }
 
 TEST_F(WindowTest, CtrlAndShiftClicksSelectInJoinOrderForDeletion)
@@ -626,14 +633,14 @@ TEST_F(WindowTest, CtrlAndShiftClicksSelectInJoinOrderForDeletion)
     EXPECT_EQ(window().selection().nodes.size(), 3u);
     // The button deletes what was selected when it was clicked; d, which takes their place, is only
     // selected then, and goes with the next click.
-    window().btnDelete->click();
+    window().button(Control::Delete)->click();
     EXPECT_EQ(texts(), QStringList({"d"}));
     EXPECT_EQ(window().selection().nodes, std::vector<Node *>{TrackModel::nodeAt(row(0))});
-    EXPECT_TRUE(window().btnDelete->isEnabled());
-    window().btnDelete->click();
+    EXPECT_TRUE(window().isControlEnabled(Control::Delete));
+    window().button(Control::Delete)->click();
     EXPECT_TRUE(texts().isEmpty());
     EXPECT_TRUE(window().selection().nodes.empty());
-    EXPECT_FALSE(window().btnDelete->isEnabled());
+    EXPECT_FALSE(window().isControlEnabled(Control::Delete));
 }
 
 TEST_F(WindowTest, ADroppedFolderIsAddedWithStatusAndProgress)
@@ -656,8 +663,9 @@ TEST_F(WindowTest, ADroppedFolderIsAddedWithStatusAndProgress)
     std::vector<Sample> samples;
     {
         EventLoopProbe probe([&] {
-            samples.push_back({window().statusText(), window().ProgressBar1->value(), window().ProgressBar1->maximum(),
-                               window().btnAddFiles->isEnabled(), dragAccepted(folder.path("extra/four.vgm"))});
+            samples.push_back({window().statusText(), window().progressPosition(), window().progressMax(),
+                               window().isControlEnabled(Control::AddFiles),
+                               dragAccepted(folder.path("extra/four.vgm"))});
             // A key or a further drop during the drop changes nothing.
             key(Qt::Key_Delete);
             drop({folder.path("extra/four.vgm")});
@@ -680,8 +688,8 @@ TEST_F(WindowTest, ADroppedFolderIsAddedWithStatusAndProgress)
     }
     EXPECT_EQ(values, std::vector<int>({0, 1, 2}));
     EXPECT_EQ(window().statusText(), "");
-    EXPECT_EQ(window().ProgressBar1->value(), 0);
-    EXPECT_TRUE(window().btnAddFiles->isEnabled());
+    EXPECT_EQ(window().progressPosition(), 0);
+    EXPECT_TRUE(window().isControlEnabled(Control::AddFiles));
     EXPECT_TRUE(dragAccepted(folder.path("extra/four.vgm")));
 }
 
@@ -691,11 +699,11 @@ TEST_F(WindowTest, ASingleDroppedFileLeavesTheProgressAtZero)
     showFully();
     std::vector<int> values;
     {
-        EventLoopProbe probe([&] { values.push_back(window().ProgressBar1->value()); });
+        EventLoopProbe probe([&] { values.push_back(window().progressPosition()); });
         drop({folder.path("solo.vgm")});
     }
     EXPECT_EQ(texts(), QStringList({"solo"}));
-    EXPECT_EQ(window().ProgressBar1->maximum(), 1);
+    EXPECT_EQ(window().progressMax(), 1);
     ASSERT_FALSE(values.empty());
     for (int value : values)
         EXPECT_EQ(value, 0);
@@ -755,7 +763,7 @@ TEST_F(WindowTest, DroppedFilesWhoseNamesAreNotUtf8AreAddedByTheirOwnBytes)
     EXPECT_EQ(*second->path(), broken);
 
     // A double click plays the file by the same bytes.
-    QTreeView *tree = window().TreeView1;
+    QTreeView *tree = window().treeView();
     const QPoint at = tree->visualRect(row(1)).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -770,7 +778,7 @@ TEST_F(WindowTest, DoubleClickPlaysATrackButNotAPlaylist)
     folder.write("y.vgm");
     showFully();
     drop({folder.path("set/list.m3u"), folder.path("y.vgm")});
-    QTreeView *tree = window().TreeView1;
+    QTreeView *tree = window().treeView();
     // A double click as the desktop delivers it: the first click selects, the second one opens.
     const auto doubleClick = [&](const QModelIndex &index) {
         const QPoint at = tree->visualRect(index).center();
@@ -815,7 +823,7 @@ protected:
 
 TEST_F(CreateRomTest, WritesThePlayerAndEveryTrackThenPlaysTheRom)
 {
-    QTest::mouseClick(window().btnCreateROM, Qt::LeftButton);
+    QTest::mouseClick(window().button(Control::CreateRom), Qt::LeftButton);
     EXPECT_TRUE(services.boxes.empty()) << services.boxes.front().text.toStdString();
 
     const QByteArray rom = TestFolder::read(folder.path("out.gba"));
@@ -835,30 +843,31 @@ TEST_F(CreateRomTest, WritesThePlayerAndEveryTrackThenPlaysTheRom)
     }
 
     EXPECT_TRUE(window().statusText().startsWith("ROM created: out.gba (")) << window().statusText().toStdString();
-    EXPECT_EQ(window().ProgressBar1->value(), 0);
-    EXPECT_EQ(window().SaveDialog1.fileName, folder.path("out.gba"));
-    ASSERT_TRUE(window().btnPlay->isEnabled());
-    EXPECT_TRUE(window().btnCreateROM->isEnabled());
+    EXPECT_EQ(window().progressPosition(), 0);
+    EXPECT_EQ(window().saveDialog().fileName, folder.path("out.gba"));
+    ASSERT_TRUE(window().isControlEnabled(Control::Play));
+    EXPECT_TRUE(window().isControlEnabled(Control::CreateRom));
 
-    QTest::mouseClick(window().btnPlay, Qt::LeftButton);
+    QTest::mouseClick(window().button(Control::Play), Qt::LeftButton);
     ASSERT_EQ(services.opened.size(), 1u);
     EXPECT_EQ(services.opened[0], QUrl::fromLocalFile(folder.path("out.gba")));
 
     // Play ROM stays enabled after Reset.
-    window().btnReset->click();
+    window().button(Control::Reset)->click();
     EXPECT_TRUE(texts().isEmpty());
-    EXPECT_TRUE(window().btnPlay->isEnabled());
+    EXPECT_TRUE(window().isControlEnabled(Control::Play));
 }
 
 TEST_F(CreateRomTest, TheListCannotChangeAndACloseWaitsWhileTheBuildRuns)
 {
-    window().TreeView1->selectAll();
+    window().treeView()->selectAll();
     bool closeRefused = false;
     std::vector<bool> commandsEnabled;
     {
         EventLoopProbe probe([&] {
-            commandsEnabled.push_back(window().btnDelete->isEnabled() || window().btnReset->isEnabled() ||
-                                      window().btnCreateROM->isEnabled() || window().btnAddFiles->isEnabled());
+            commandsEnabled.push_back(
+                window().isControlEnabled(Control::Delete) || window().isControlEnabled(Control::Reset) ||
+                window().isControlEnabled(Control::CreateRom) || window().isControlEnabled(Control::AddFiles));
             key(Qt::Key_Delete);
             window().btnResetClick();
             drop({folder.path("harpwell.gba")});
@@ -873,16 +882,16 @@ TEST_F(CreateRomTest, TheListCannotChangeAndACloseWaitsWhileTheBuildRuns)
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(texts(), QStringList({"t0", "t1", "t2"}));
     EXPECT_TRUE(QFile::exists(folder.path("out.gba")));
-    EXPECT_TRUE(window().btnDelete->isEnabled());
+    EXPECT_TRUE(window().isControlEnabled(Control::Delete));
 
     // The close that waited goes on once the build is over: the window fades out.
-    QTRY_COMPARE(window().Timer1->tag(), -10);
+    QTRY_COMPARE(window().fadeStep(), -10);
 }
 
 TEST_F(CreateRomTest, MissingPlayerAndEmptyListAreReportedWithoutCaption)
 {
     ASSERT_TRUE(QFile::remove(folder.path("harpwell.gba")));
-    window().btnCreateROM->click();
+    window().button(Control::CreateRom)->click();
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].title, "");
     EXPECT_FALSE(services.boxes[0].question);
@@ -893,23 +902,23 @@ TEST_F(CreateRomTest, MissingPlayerAndEmptyListAreReportedWithoutCaption)
     EXPECT_EQ(services.dialogRuns, 0);
 
     folder.write("harpwell.gba", player);
-    window().btnReset->click();
+    window().button(Control::Reset)->click();
     services.yesAnswer = true;
-    window().btnCreateROM->click();
+    window().button(Control::CreateRom)->click();
     ASSERT_EQ(services.boxes.size(), 2u);
     EXPECT_TRUE(services.boxes[1].question);
     EXPECT_EQ(services.boxes[1].title, "");
     ASSERT_EQ(services.opened.size(), 1u);
     EXPECT_EQ(services.opened[0], QUrl(QString::fromLatin1(kVgmDownloadUrl)));
     EXPECT_FALSE(QFile::exists(folder.path("out.gba")));
-    EXPECT_FALSE(window().btnPlay->isEnabled());
+    EXPECT_FALSE(window().isControlEnabled(Control::Play));
 }
 
 // A ROM past the 32 MiB a cartridge holds is created all the same, and a warning follows the
 // status text that names it.
 TEST_F(CreateRomTest, ARomLargerThanACartridgeIsCreatedAndThenWarnedAbout)
 {
-    window().btnReset->click();
+    window().button(Control::Reset)->click();
     // Tracks of RAW_LIMIT bytes or more are stored as they are: four of 8.5 MB pass 32 MiB.
     for (int i = 0; i < 4; ++i)
         folder.write(QStringLiteral("big/t%1.vgm").arg(i),
@@ -927,7 +936,7 @@ TEST_F(CreateRomTest, ARomLargerThanACartridgeIsCreatedAndThenWarnedAbout)
             statusAtWarning = window().statusText();
     };
 
-    QTest::mouseClick(window().btnCreateROM, Qt::LeftButton);
+    QTest::mouseClick(window().button(Control::CreateRom), Qt::LeftButton);
     const qint64 romBytes = QFileInfo(folder.path("big.gba")).size();
     ASSERT_GT(romBytes, qint64(kCartridgeSize));
     ASSERT_EQ(services.boxes.size(), 1u);
@@ -935,7 +944,7 @@ TEST_F(CreateRomTest, ARomLargerThanACartridgeIsCreatedAndThenWarnedAbout)
     EXPECT_EQ(services.boxes[0].title, "");
     EXPECT_EQ(services.boxes[0].text, QString::fromStdString(cartridgeWarningText("big.gba", std::uint64_t(romBytes))));
     EXPECT_TRUE(statusAtWarning.startsWith("ROM created: big.gba (")) << statusAtWarning.toStdString();
-    EXPECT_TRUE(window().btnPlay->isEnabled());
+    EXPECT_TRUE(window().isControlEnabled(Control::Play));
     EXPECT_FALSE(window().isBusy());
 }
 
@@ -945,13 +954,13 @@ TEST_F(CreateRomTest, AnOutputThatCannotBeWrittenGivesTheStandardErrorReport)
         dialog.fileName = folder.path("no such folder/out.gba");
         return true;
     };
-    QTest::mouseClick(window().btnCreateROM, Qt::LeftButton);
+    QTest::mouseClick(window().button(Control::CreateRom), Qt::LeftButton);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].title, kCaption);
     EXPECT_TRUE(services.boxes[0].text.contains("no such folder")) << services.boxes[0].text.toStdString();
     EXPECT_FALSE(window().isBusy());
-    EXPECT_TRUE(window().btnCreateROM->isEnabled());
-    EXPECT_FALSE(window().btnPlay->isEnabled());
+    EXPECT_TRUE(window().isControlEnabled(Control::CreateRom));
+    EXPECT_FALSE(window().isControlEnabled(Control::Play));
 }
 
 // Counts the paint events a widget receives.
@@ -971,7 +980,7 @@ public:
 // events run after each, but the two repaint at most once every 16 ms.
 TEST_F(CreateRomTest, EveryStepIsShownToTheWidgetsButRepaintsArePaced)
 {
-    window().btnReset->click();
+    window().button(Control::Reset)->click();
     constexpr int kTracks = 400;
     for (int i = 0; i < kTracks; ++i)
         folder.write(QStringLiteral("many/t%1.vgm").arg(i, 3, 10, QLatin1Char('0')), "Vgm many");
@@ -979,7 +988,7 @@ TEST_F(CreateRomTest, EveryStepIsShownToTheWidgetsButRepaintsArePaced)
     ASSERT_EQ(model().rowCount(), kTracks);
 
     PaintCounter panelPaints(*window().statusPanel0());
-    PaintCounter barPaints(*window().ProgressBar1);
+    PaintCounter barPaints(*window().progressBar());
     QStringList statuses;
     std::vector<int> positions;
     QElapsedTimer clock;
@@ -987,8 +996,8 @@ TEST_F(CreateRomTest, EveryStepIsShownToTheWidgetsButRepaintsArePaced)
         EventLoopProbe probe([&] {
             if (statuses.isEmpty() || statuses.back() != window().statusText())
                 statuses << window().statusText();
-            if (positions.empty() || positions.back() != window().ProgressBar1->value())
-                positions.push_back(window().ProgressBar1->value());
+            if (positions.empty() || positions.back() != window().progressPosition())
+                positions.push_back(window().progressPosition());
         });
         clock.start();
         window().btnCreateROMClick();
@@ -1013,7 +1022,7 @@ TEST_F(CreateRomTest, EveryStepIsShownToTheWidgetsButRepaintsArePaced)
     EXPECT_LE(barPaints.paints, 2 * intervals + 4) << "over " << elapsed << " ms";
     EXPECT_GE(panelPaints.paints, 1);
     EXPECT_TRUE(window().statusPanel0()->updatesEnabled());
-    EXPECT_TRUE(window().ProgressBar1->updatesEnabled());
+    EXPECT_TRUE(window().progressBar()->updatesEnabled());
 }
 
 // Where the desktop keeps the window's position to itself (Wayland), what it reports is not saved:
@@ -1044,7 +1053,7 @@ TEST_F(WindowTest, ACloseWithoutTheFadeClosesAtOnceAndSaves)
     EXPECT_TRUE(window().isClosedForGood());
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(window().alpha(), 255);
-    EXPECT_EQ(window().Timer1->interval(), 0);
+    EXPECT_EQ(window().fadeInterval(), 0);
     EXPECT_NE(iniValue(settingsFile(), "Window", "Width"), "<absent>");
 }
 
@@ -1082,7 +1091,7 @@ TEST_F(WindowTest, ADarkPaletteKeepsTheLinesAndThePlaylistsEdgeVisible)
 
     const QPalette original = QApplication::palette();
     QApplication::setPalette(dark);
-    const QImage playlist = window().ImageList1.pixmap(ImageList::kPlaylist).toImage();
+    const QImage playlist = window().imageList().pixmap(ImageList::kPlaylist).toImage();
     QApplication::setPalette(original);
     int lightEdge = 0;
     for (int y = 0; y < playlist.height(); ++y)
