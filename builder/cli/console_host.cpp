@@ -13,9 +13,7 @@ constexpr int kBarCells = 30;
 
 } // namespace
 
-ConsoleHost::ConsoleHost(bool progressBar) : m_progressBar(progressBar)
-{
-}
+ConsoleHost::ConsoleHost(bool progressBar) : m_progressBar(progressBar) {}
 
 void ConsoleHost::showError(const std::string &message)
 {

@@ -66,7 +66,8 @@ PlanOutcome planRom(const TrackList &list, const RomBuildOptions &options,
         return PlanRefusal{Reason::Cancelled, ""};
     if (sameFile(*chosen, options.playerPath))
         return PlanRefusal{Reason::OutputIsPlayer,
-                           playerName + " is the player, if you save over that you'll break everything! File not saved."};
+                           playerName +
+                               " is the player, if you save over that you'll break everything! File not saved."};
     plan.outputPath = std::move(*chosen);
     return plan;
 }

@@ -129,8 +129,8 @@ public:
 
         m_result.created = true;
         m_result.romBytes = m_out.length();
-        m_progress.setStatusText(romCreatedText(fileNamePart(m_plan.outputPath), m_result.romBytes,
-                                                std::localeconv()->decimal_point));
+        m_progress.setStatusText(
+            romCreatedText(fileNamePart(m_plan.outputPath), m_result.romBytes, std::localeconv()->decimal_point));
         m_progress.setProgressPosition(0);
         m_progress.processEvents();
         m_progress.reportSuccess(m_plan.outputPath);
