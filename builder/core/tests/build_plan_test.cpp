@@ -24,6 +24,20 @@ using test::readFile;
 using test::RecordingHost;
 using test::TempDir;
 
+// Random bytes of two values: the best-effort compressor follows its longest match chains in them,
+// some tenths of a second for a few dozen kilobytes, so that the writer waits for the worker.
+std::string slowToCompress(std::size_t length)
+{
+    std::string data(length, 'a');
+    std::uint32_t state = 12345;
+    for (char &c : data) {
+        state = state * 1103515245u + 12345u;
+        if ((state >> 16) & 1)
+            c = 'b';
+    }
+    return data;
+}
+
 // Where the list goes while the build runs.
 enum class Moment
 {
@@ -98,12 +112,16 @@ TEST_P(ListDeletedDuringBuild, TheRomIsTheOneOfTheListAsTheBuildFoundIt)
     options.jobs = GetParam().jobs;
     dir.write("one.vgm", patternData(3000, 2));
     dir.write("two.vgm", patternData(5000, 3));
-    // Long enough that a worker is still reading it when the writer wants it.
     dir.write("long.vgm", noiseData(6 << 20, 4));
     dir.write("mix.m3u", "two.vgm\nlong.vgm\n");
+    std::vector<std::string> names = {"one.vgm", "mix.m3u", "long.vgm"};
+    if (GetParam().moment == Moment::Waiting) {
+        dir.write("slow.vgm", slowToCompress(24000));
+        names.insert(names.begin(), "slow.vgm");
+    }
     const auto makeList = [&] {
         auto list = std::make_unique<TrackList>();
-        for (const char *name : {"one.vgm", "mix.m3u", "long.vgm"})
+        for (const std::string &name : names)
             list->AddPath(nullptr, dir.file(name), -1);
         return list;
     };
@@ -118,9 +136,10 @@ TEST_P(ListDeletedDuringBuild, TheRomIsTheOneOfTheListAsTheBuildFoundIt)
     host.output = dir.file("deleted.gba");
     const RomBuildResult result = createRom(*list, host, options);
     EXPECT_TRUE(result.complete());
-    if (GetParam().moment != Moment::Waiting) {
-        EXPECT_EQ(list, nullptr) << "the list was deleted during the build";
+    if (GetParam().moment == Moment::Waiting && list) {
+        GTEST_SKIP() << "the workers were always ahead of the writer on this machine: nothing waited";
     }
+    EXPECT_EQ(list, nullptr) << "the list was deleted during the build";
     EXPECT_TRUE(readFile(*host.output) == readFile(*undisturbed.output)) << "the ROMs differ";
     // The same statuses and progress, the ROM's name apart.
     ASSERT_EQ(host.log.size(), undisturbed.log.size());
@@ -134,7 +153,7 @@ TEST_P(ListDeletedDuringBuild, TheRomIsTheOneOfTheListAsTheBuildFoundIt)
 const DeletionCase kDeletionCases[] = {
     {"WhileChoosingOnOneWorker", Moment::Choosing, 1}, {"WhileChoosingOnFourWorkers", Moment::Choosing, 4},
     {"AtTheFirstRepaint", Moment::FirstEvents, 4},     {"BetweenTracks", Moment::LaterEvents, 1},
-    {"WhileWaitingForAWorker", Moment::Waiting, 4},
+    {"WhileWaitingForAWorker", Moment::Waiting, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moments, ListDeletedDuringBuild, ::testing::ValuesIn(kDeletionCases), test::CaseName());
