@@ -5,14 +5,17 @@
 #include "console_host.h"
 #include "console_output.h"
 #include "console_system.h"
+#include "harpwell/build_plan.h"
+#include "harpwell/build_texts.h"
 #include "harpwell/platform_files.h"
-#include "harpwell/rom_builder.h"
+#include "harpwell/rom_writer.h"
 #include "harpwell/track_list.h"
 #include "subcommands.h"
 
 #include <charconv>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace harpwell::cli {
@@ -118,9 +121,21 @@ int runBuild(int argc, char **argv)
         options.playerBesideProgram = false;
     }
 
-    ConsoleHost host(absoluteNormalPath(output), standardErrorIsTerminal());
+    ConsoleHost host(standardErrorIsTerminal());
     try {
-        const RomBuildResult result = createRom(list, host, options);
+        const PlanOutcome outcome =
+            planRom(list, options, [&output]() -> std::optional<std::string> { return absoluteNormalPath(output); });
+        if (const PlanRefusal *refusal = std::get_if<PlanRefusal>(&outcome)) {
+            host.showError(refusal->message);
+            // Nothing is asked here: the address is given for a user who wants music to build from.
+            if (refusal->reason == PlanRefusal::Reason::NoTracks)
+                host.showError(std::string("VGM music to download: ") + kVgmDownloadUrl);
+            host.finish();
+            return kExitFailure;
+        }
+        const RomBuildResult result = writeRom(std::get<BuildPlan>(outcome), host);
+        if (const std::optional<std::string> message = resultMessage(result))
+            host.showError(*message);
         host.finish();
         // The ROM is kept: an emulator or a larger flash cart may still take it.
         if (result.created && result.exceedsCartridge())

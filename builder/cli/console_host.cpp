@@ -13,28 +13,13 @@ constexpr int kBarCells = 30;
 
 } // namespace
 
-ConsoleHost::ConsoleHost(std::string output, bool progressBar) : m_output(std::move(output)), m_progressBar(progressBar)
-{
-}
+ConsoleHost::ConsoleHost(bool progressBar) : m_progressBar(progressBar) {}
 
 void ConsoleHost::showError(const std::string &message)
 {
     clearBar();
     flushPending();
     printError(message);
-    drawBar();
-}
-
-bool ConsoleHost::askYesNo(const std::string &question)
-{
-    showError(question);
-    return true;
-}
-
-void ConsoleHost::openUrl(const std::string &url)
-{
-    clearBar();
-    printError("VGM music to download: " + url);
     drawBar();
 }
 

@@ -1,32 +1,28 @@
 #pragma once
 
-#include "harpwell/build_host.h"
+#include "harpwell/build_progress.h"
 
 #include <optional>
 #include <string>
 
 namespace harpwell::cli {
 
-// The build host of the command line. Status texts go to standard error, one line each, except the
-// final "ROM created: ..." text, which goes to standard output once the build reports success;
-// every text is made terminalSafe, since it carries track and file names;
-// with `progressBar` a bar on the last line of standard error follows the build. Error boxes
-// become "harpwell: MESSAGE" on standard error. The build's only question, whether to fetch music
-// for an empty list, is printed with the download page's address instead of being asked.
-class ConsoleHost : public BuildHost
+// The build's progress on the command line. Status texts go to standard error, one line each, except
+// the final "ROM created: ..." text, which goes to standard output once the build reports success;
+// every text is made terminalSafe, since it carries track and file names; with `progressBar` a bar
+// on the last line of standard error follows the build. What would be an error box is
+// "harpwell: MESSAGE" on standard error (showError), after the status text before it.
+class ConsoleHost : public BuildProgress
 {
 public:
-    ConsoleHost(std::string output, bool progressBar);
+    explicit ConsoleHost(bool progressBar);
 
-    void showError(const std::string &message) override;
-    bool askYesNo(const std::string &question) override;
-    std::optional<std::string> chooseOutputFile() override { return m_output; }
+    void showError(const std::string &message);
     void setStatusText(const std::string &text) override;
     void setProgressMax(int max) override;
     void setProgressPosition(int position) override;
     void processEvents() override;
     void reportSuccess(const std::string &romPath) override;
-    void openUrl(const std::string &url) override;
 
     // Ends the display: clears the bar and writes a status text still held back. Called once the
     // build has returned or thrown.
@@ -37,7 +33,6 @@ private:
     void drawBar();
     void flushPending();
 
-    std::string m_output;
     bool m_progressBar;
     bool m_barShown = false;
     int m_max = 0;

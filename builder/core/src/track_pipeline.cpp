@@ -145,7 +145,7 @@ PreparedTrack TrackPipeline::take(std::size_t index, const std::function<void()>
     lock.unlock();
     // Memory a worker could not get may be there for one track alone: the writer tries once more
     // itself before the build fails for it.
-    if (track.outOfMemory)
+    if (track.outcome == TrackOutcome::OutOfMemory)
         track = prepare(index);
     // The files the workers hold may be what the track lacked: with only the writer's own open,
     // the build reads what a build on one worker would.
@@ -203,7 +203,7 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         if (reader->open(path)) {
             // A file stored as it is tells its length before a byte is read.
             if (reader->isDirect() && track.opened.size > m_limits.trackLimit) {
-                track.tooLarge = true;
+                track.outcome = TrackOutcome::TooLarge;
                 return track;
             }
             data.reserve(std::min<std::uint64_t>(expected, m_rawInMemory));
@@ -220,16 +220,16 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
                 const int got = reader->read(data.data() + held, static_cast<unsigned>(kReadChunk));
                 data.resize(held + static_cast<std::size_t>(std::max(got, 0)));
                 if (got < 0)
-                    track.failure = reader->error();
+                    track.endsEarly(reader->error());
                 if (got <= 0)
                     break;
                 if (data.size() > m_limits.trackLimit) {
-                    track.tooLarge = true;
+                    track.outcome = TrackOutcome::TooLarge;
                     return track;
                 }
             }
         } else {
-            track.failure = reader->error();
+            track.endsEarly(reader->error());
             track.outOfFiles = reader->ranOutOfFiles();
         }
         if (data.size() >= RAW_LIMIT) {
@@ -240,11 +240,11 @@ PreparedTrack TrackPipeline::prepare(std::size_t index) const
         }
     } catch (const std::bad_alloc &) {
         track = PreparedTrack();
-        track.outOfMemory = true;
-        track.error = std::current_exception();
+        track.outcome = TrackOutcome::OutOfMemory;
     } catch (...) {
         // Kept as it was thrown: where memory ran out, a new error might not be made here.
         track = PreparedTrack();
+        track.outcome = TrackOutcome::Failed;
         track.error = std::current_exception();
     }
     return track;

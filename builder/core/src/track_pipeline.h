@@ -29,9 +29,31 @@ namespace harpwell {
 
 using Bytes = std::vector<unsigned char>;
 
+// What became of a track's preparation. The writer decides what each does to the build.
+enum class TrackOutcome
+{
+    // Read whole.
+    Done,
+    // Its data ends early (a damaged .vgz, a read error, a change while it was read): `reason` says
+    // why, and the payload holds what could be read.
+    Incomplete,
+    // The track alone is longer than the archive can hold; nothing more was read.
+    TooLarge,
+    // Memory ran out while it was prepared.
+    OutOfMemory,
+    // It could not be prepared (it could not be compressed): `error` holds the failure as it was
+    // thrown.
+    Failed,
+};
+
 // One track made ready for the archive.
 struct PreparedTrack
 {
+    TrackOutcome outcome = TrackOutcome::Done;
+    // Why the data ends early, for an Incomplete track.
+    std::string reason;
+    // The failure of a Failed track.
+    std::exception_ptr error;
     // The payload: the LZO1X stream of a track shorter than RAW_LIMIT, or the first bytes of a
     // longer one, stored as it is.
     Bytes payload;
@@ -39,19 +61,20 @@ struct PreparedTrack
     // For a raw track not held whole: the reader positioned after `payload`, for the writer to copy
     // the rest from. Empty when the payload is the whole track.
     std::unique_ptr<GzipReader> rest;
-    // Why the track's data ends early (a damaged .vgz, a read error); "" when it was read whole.
-    std::string failure;
-    // True when the track alone is longer than the archive can hold; nothing more was read.
-    bool tooLarge = false;
-    // A failure that ends the build (the track could not be compressed, memory ran out), for the
-    // writer to raise in its turn.
-    std::exception_ptr error;
-    // True when that failure was memory running out.
-    bool outOfMemory = false;
-    // True when a worker found no file left to open for the track: the writer reads it itself.
+    // The pipeline's own: an Incomplete track that a worker could not open for want of a file
+    // left to open; the writer prepares it again before it sees it.
     bool outOfFiles = false;
     // What the track's path named just before the track was opened.
     FileStatus opened;
+
+    // Marks the track Incomplete for `why`, unless it already is.
+    void endsEarly(std::string why)
+    {
+        if (outcome == TrackOutcome::Done) {
+            outcome = TrackOutcome::Incomplete;
+            reason = std::move(why);
+        }
+    }
 };
 
 // True when the file at `path` is no longer what it was when `track` was opened: another file, or

@@ -205,7 +205,7 @@ std::vector<std::string> takeAll(const std::vector<std::string> &paths, unsigned
         char buffer[65536];
         for (int got; track.rest && (got = track.rest->read(buffer, sizeof buffer)) > 0;)
             bytes.append(buffer, static_cast<std::size_t>(got));
-        taken.push_back(bytes + "|" + track.failure);
+        taken.push_back(bytes + "|" + track.reason);
     }
     return taken;
 }
