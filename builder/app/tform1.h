@@ -50,8 +50,8 @@ public:
     TForm1(WindowServices &services, std::string programPath, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // The controls, as the desktop and the tests reach them: the tree (keys, clicks, the selection),
-    // the button of each command, the status bar with the progress bar in it.
+    // The controls, to drive as a user does (real keys and clicks) and to read what they show: the
+    // tree, the button of each command, the status bar with the progress bar in it.
     QTreeView *treeView() const { return TreeView1; }
     QPushButton *button(Control control) const { return this->*buttonField(control); }
     bool isControlEnabled(Control control) const;
