@@ -55,6 +55,25 @@ SIZE outerSize(int width, int height, UINT dpi)
     return {r.right - r.left, r.bottom - r.top};
 }
 
+// The smallest outer size the window takes at `dpi`: the smallest client area at which every control
+// stays usable, with the frame.
+SIZE minimumOuterSize(UINT dpi)
+{
+    return outerSize(scaled(kMinimumClientWidth, int(dpi)), scaled(kMinimumClientHeight, int(dpi)), dpi);
+}
+
+BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT &r = info.rcWork;
+        reinterpret_cast<std::vector<WindowBounds> *>(areas)->push_back(
+            {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
+    }
+    return TRUE;
+}
+
 // "Name|pattern|Name|pattern" as the dialogs take it: NUL-separated, ending in two NULs.
 std::wstring dialogFilter(const char *filter)
 {
@@ -255,8 +274,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_GETMINMAXINFO: {
-        const SIZE minimum =
-            outerSize(scaled(kMinimumClientWidth, m_dpi), scaled(kMinimumClientHeight, m_dpi), UINT(m_dpi));
+        const SIZE minimum = minimumOuterSize(UINT(m_dpi));
         auto *info = reinterpret_cast<MINMAXINFO *>(lParam);
         info->ptMinTrackSize = {minimum.cx, minimum.cy};
         return 0;
@@ -616,6 +634,20 @@ void MainWindow::showNormal()
 {
     if (IsZoomed(m_window) || IsIconic(m_window))
         ShowWindow(m_window, SW_RESTORE);
+}
+
+std::vector<WindowBounds> MainWindow::workAreas() const
+{
+    // In virtual-screen coordinates, as the window's own bounds; none when the system names no monitor.
+    std::vector<WindowBounds> areas;
+    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+WindowBounds MainWindow::minimumBounds() const
+{
+    const SIZE minimum = minimumOuterSize(UINT(m_dpi));
+    return {0, 0, int(minimum.cx), int(minimum.cy)};
 }
 
 void MainWindow::batchEnd()

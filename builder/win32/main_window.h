@@ -63,6 +63,8 @@ public:
     void setWindowWidth(int width) override;
     void setWindowHeight(int height) override;
     void showNormal() override;
+    std::vector<WindowBounds> workAreas() const override;
+    WindowBounds minimumBounds() const override;
 
     // TrackListObserver: the tree is filled again once a change (or a batch of them) is complete.
     void batchBegin() override { ++m_batchDepth; }

@@ -32,9 +32,12 @@ BuilderProcess::~BuilderProcess()
 {
     if (!m_process.hProcess)
         return;
-    // A test that failed half-way leaves no program behind.
-    if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
+    // A test that failed half-way, or that has seen what it looked for, leaves no program behind,
+    // and none that still holds its files.
+    if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
         TerminateProcess(m_process.hProcess, 99);
+        WaitForSingleObject(m_process.hProcess, kPatience);
+    }
     CloseHandle(m_process.hProcess);
     CloseHandle(m_process.hThread);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace harpwell {
@@ -249,6 +250,116 @@ TEST_F(WindowUnderWineTest, TheSettingsWrittenAfterAMoveAndAResizeAreReadBackAnd
     EXPECT_EQ(boundsOf(window), moved);
     closeAndWait(again, window);
 }
+
+// The primary monitor's work area, as the window's bounds are given.
+WindowBounds primaryWorkArea()
+{
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+}
+
+// The settings' four window values, wider than int: the file may hold anything.
+struct StoredValues
+{
+    long long left, top, width, height;
+};
+
+// Stored bounds and where the window opens with them, both relative to the one screen's work area;
+// `placed` also takes the smallest size the window keeps.
+struct StoredBoundsCase
+{
+    const char *name;
+    StoredValues (*stored)(const WindowBounds &area);
+    WindowBounds (*placed)(const WindowBounds &area, const WindowBounds &minimum);
+};
+
+constexpr long long kLargest = 2147483647;
+constexpr long long kSmallest = -kLargest - 1;
+
+const StoredBoundsCase kStoredBounds[] = {
+    // Moved into the corner nearest to where it was, at its stored size.
+    {"FarOffEveryScreen",
+     [](const WindowBounds &) {
+         return StoredValues{30000, -30000, 500, 400};
+     },
+     [](const WindowBounds &a, const WindowBounds &) {
+         return WindowBounds{a.left + a.width - 500, a.top, 500, 400};
+     }},
+    // Last seen on a monitor left of this one that is no longer there.
+    {"OnAMonitorThatIsGone",
+     [](const WindowBounds &a) {
+         return StoredValues{a.left - 1700, a.top + 100, 640, 480};
+     },
+     [](const WindowBounds &a, const WindowBounds &) {
+         return WindowBounds{a.left, a.top + 100, 640, 480};
+     }},
+    {"PartlyOffTheBottomEdge",
+     [](const WindowBounds &a) {
+         return StoredValues{a.left + 50, a.top + a.height - 100, 500, 400};
+     },
+     [](const WindowBounds &a, const WindowBounds &) {
+         return WindowBounds{a.left + 50, a.top + a.height - 400, 500, 400};
+     }},
+    {"LargerThanTheScreen",
+     [](const WindowBounds &a) {
+         return StoredValues{a.left - 50, a.top + 20, a.width + 300, a.height + 200};
+     },
+     [](const WindowBounds &a, const WindowBounds &) { return a; }},
+    // Shrunk to the screen's size, not to the system's largest window.
+    {"Largest",
+     [](const WindowBounds &) {
+         return StoredValues{kLargest, kLargest, kLargest, kLargest};
+     },
+     [](const WindowBounds &a, const WindowBounds &) { return a; }},
+    // Placed at its minimum, which must lie wholly on the screen too.
+    {"BelowTheMinimumOffScreen",
+     [](const WindowBounds &) {
+         return StoredValues{30000, 30000, 100, 100};
+     },
+     [](const WindowBounds &a, const WindowBounds &m) {
+         return WindowBounds{a.left + a.width - m.width, a.top + a.height - m.height, m.width, m.height};
+     }},
+    {"Smallest",
+     [](const WindowBounds &) {
+         return StoredValues{kSmallest, kSmallest, kSmallest, kSmallest};
+     },
+     [](const WindowBounds &a, const WindowBounds &m) {
+         return WindowBounds{a.left, a.top, m.width, m.height};
+     }},
+};
+
+class StoredBoundsUnderWineTest : public WindowUnderWineTest, public ::testing::WithParamInterface<StoredBoundsCase>
+{
+};
+
+// Stored bounds that do not fit the screen are moved, and shrunk only as far as needed but never below
+// the window's minimum, wholly onto it (bounds that fit reopen as stored: see the test above).
+TEST_P(StoredBoundsUnderWineTest, OpenWhollyOnTheScreen)
+{
+    ASSERT_EQ(GetSystemMetrics(SM_CMONITORS), 1) << "the X server the tests run on has one screen";
+    const WindowBounds area = primaryWorkArea();
+    const StoredValues stored = GetParam().stored(area);
+    test::writeFile(settings, "[Window]\r\nLeft=" + std::to_string(stored.left) + "\r\nTop=" +
+                                  std::to_string(stored.top) + "\r\nWidth=" + std::to_string(stored.width) +
+                                  "\r\nHeight=" + std::to_string(stored.height) + "\r\n");
+
+    BuilderProcess process(widen(exe));
+    HWND window = process.window();
+    ASSERT_NE(window, nullptr);
+    const WindowBounds opened = boundsOf(window);
+    // The smallest size the window keeps, as it keeps it: what a request for one pixel gives.
+    SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const WindowBounds smallest = boundsOf(window);
+    EXPECT_GT(smallest.width, 1);
+    EXPECT_GT(smallest.height, 1);
+    EXPECT_EQ(opened, GetParam().placed(area, smallest));
+    // The program is ended rather than closed: its close is not what is looked at here, and wine takes
+    // seconds to take down a window that was shown where no window manager runs.
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StoredBoundsUnderWineTest, ::testing::ValuesIn(kStoredBounds),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A session with the keyboard alone: Alt+A and the add dialog typed, the tree reached with Shift+Tab,
 // Ctrl+Down, Delete and Ctrl+Up on it, Alt+C and the save dialog typed.
