@@ -62,6 +62,7 @@ SIZE minimumOuterSize(UINT dpi)
     return outerSize(scaled(kMinimumClientWidth, int(dpi)), scaled(kMinimumClientHeight, int(dpi)), dpi);
 }
 
+// EnumDisplayMonitors' callback: adds the monitor's work area to the bounds `areas` points at.
 BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas)
 {
     MONITORINFO info{};
