@@ -73,7 +73,7 @@ class RomWriter
 {
 public:
     RomWriter(const BuildPlan &plan, BuildProgress &progress)
-        : m_plan(plan), m_progress(progress), m_maxArchiveSize(plan.options.maxArchiveSize), m_out(plan.outputPath)
+        : m_plan(plan), m_progress(progress), m_out(plan.outputPath)
     {
     }
 
@@ -86,11 +86,11 @@ public:
         m_out.write(provisional.data(), provisional.size());
 
         m_dataPosition = kArchiveHeaderSize + kArchiveEntrySize * m_plan.tracks.size();
-        if (m_dataPosition > m_maxArchiveSize)
+        if (m_dataPosition > m_plan.options.maxArchiveSize)
             return refused();
 
         PipelineLimits limits;
-        limits.trackLimit = m_maxArchiveSize - m_dataPosition;
+        limits.trackLimit = m_plan.options.maxArchiveSize - m_dataPosition;
         if (const std::optional<std::size_t> room = openFileRoom())
             limits.openFiles = *room > kWriterFiles ? *room - kWriterFiles : 0;
         const unsigned jobs = m_plan.options.jobs;
@@ -182,7 +182,7 @@ private:
     // TooLarge.
     bool fits(std::uint64_t length, PreparedTrack &track) const
     {
-        if (m_dataPosition + length <= m_maxArchiveSize)
+        if (m_dataPosition + length <= m_plan.options.maxArchiveSize)
             return true;
         track.outcome = TrackOutcome::TooLarge;
         return false;
@@ -223,13 +223,12 @@ private:
     RomBuildResult refused()
     {
         RomBuildResult result;
-        result.refusal = archiveFullText(m_maxArchiveSize);
+        result.refusal = archiveFullText(m_plan.options.maxArchiveSize);
         return result;
     }
 
     const BuildPlan &m_plan;
     BuildProgress &m_progress;
-    const std::uint64_t m_maxArchiveSize;
     OutputFile m_out;
     RomBuildResult m_result;
     // Where the archive starts in the ROM, and where its next payload goes within it.
