@@ -84,6 +84,20 @@ std::wstring dialogFilter(const char *filter)
     return result;
 }
 
+// The parts the open and the save dialog share: the owner, the filters (`filter` as dialogFilter
+// makes it) with the one chosen, and the buffer the chosen names come back in.
+OPENFILENAMEW fileDialog(HWND owner, const std::wstring &filter, int filterIndex, std::vector<wchar_t> &buffer)
+{
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = DWORD(std::max(filterIndex, 1));
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = DWORD(buffer.size());
+    return dialog;
+}
+
 void messageLoopStep(MainWindow &window, MSG &message)
 {
     if (!window.translate(message)) {
@@ -500,13 +514,7 @@ bool MainWindow::runOpenDialog(OpenDialogState &state)
     const std::wstring filter = dialogFilter(kOpenFilter);
     const std::wstring folder = widen(state.initialDir);
     std::vector<wchar_t> buffer(1 << 16, L'\0');
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = m_window;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = DWORD(std::max(state.filterIndex, 1));
-    dialog.lpstrFile = buffer.data();
-    dialog.nMaxFile = DWORD(buffer.size());
+    OPENFILENAMEW dialog = fileDialog(m_window, filter, state.filterIndex, buffer);
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING;
     if (!GetOpenFileNameW(&dialog))
@@ -539,13 +547,7 @@ bool MainWindow::runSaveDialog(SaveDialogState &state)
     std::vector<wchar_t> buffer(1 << 15, L'\0');
     const std::wstring initial = widen(state.fileName);
     std::copy_n(initial.begin(), std::min(initial.size(), buffer.size() - 1), buffer.begin());
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = m_window;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = DWORD(std::max(state.filterIndex, 1));
-    dialog.lpstrFile = buffer.data();
-    dialog.nMaxFile = DWORD(buffer.size());
+    OPENFILENAMEW dialog = fileDialog(m_window, filter, state.filterIndex, buffer);
     dialog.lpstrDefExt = extension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLESIZING;
     if (!GetSaveFileNameW(&dialog))
