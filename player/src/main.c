@@ -187,8 +187,10 @@ static void startTrack(uint32_t index, int continuing)
     player_status.state = PLAYER_STATE_PLAYING;
     p.engineDone = 0;
     sound_start(rate);
-    /* The blocks ahead are mixed now, so that each frame then mixes the one it plays out. */
+    /* The blocks ahead are mixed before the output starts, however long a track's first blocks
+     * take, so that each frame then mixes the one it plays out. */
     mixBlocks(SOUND_BLOCKS_AHEAD);
+    sound_release();
     p.engineOn = 1;
 }
 

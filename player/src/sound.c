@@ -15,6 +15,7 @@ static int8_t ringRight[SOUND_RING_BLOCKS * MIXER_MAX_SAMPLES_PER_FRAME] __attri
 static struct
 {
     volatile uint32_t active, startPending, paused;
+    volatile uint32_t held; /* started, but not to play before sound_release */
     volatile uint32_t ending; /* no more blocks will come: running dry is the end, not an underrun */
     uint32_t blockSize;
     volatile uint32_t play;   /* block playing */
@@ -128,13 +129,20 @@ void sound_start(MixerRate rate)
     HW_TM0CNT_H = 0;
     HW_TM0CNT_L = (uint16_t)(65536u - rate.cycles_per_sample);
     s.startPending = 1;
+    s.held = 1;
     s.active = 1;
+}
+
+void sound_release(void)
+{
+    s.held = 0;
 }
 
 void sound_stop(void)
 {
     s.active = 0;
     s.startPending = 0;
+    s.held = 0;
     s.paused = 0;
     HW_TM0CNT_H = 0;
     stopDma();
@@ -229,7 +237,7 @@ void sound_on_timer1(void)
 
 void sound_on_vblank(void)
 {
-    if (!s.active || s.paused)
+    if (!s.active || s.paused || s.held)
         return;
     if (s.startPending) {
         /* The first block, or the one after the pause, starts with this frame. */

@@ -13,8 +13,12 @@
 
 void sound_init(void);
 
-/* Starts the output at `rate` with silence, from the next frame on. */
+/* Makes ready the output at `rate`: blocks may be mixed ahead, but nothing plays before
+ * sound_release. */
 void sound_start(MixerRate rate);
+/* Lets the output made ready play, with a frame of silence from the next frame on and then the
+ * blocks mixed ahead. */
+void sound_release(void);
 
 /* Stops the output and silences the Game Boy channels. */
 void sound_stop(void);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -205,6 +207,113 @@ TEST(PlayerSound, ExampleGameBoyTrackPlaysItsNotes)
     const double hz = reference::dominantFrequency(played.audio, played.rate);
     EXPECT_GT(hz, 45);
     EXPECT_LT(hz, 1100);
+}
+
+// A busy FM track at the full FM rate: four channels on three algorithms, a bass on every eighth,
+// a melody on every quarter and chords on every bar, each mix of a frame's block near a whole
+// frame. Its first blocks, with every channel keyed at once, take longer than the later ones.
+std::string busyFmTrack()
+{
+    struct Write
+    {
+        std::uint32_t at;
+        int port;
+        std::uint8_t reg, value;
+    };
+    std::vector<Write> writes;
+    const auto write = [&](std::uint32_t at, int port, unsigned reg, unsigned value) {
+        writes.push_back({at, port, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+    };
+    // Operators 1 to 4: detune and multiple, level, attack, decay, sustain rate, level and release.
+    using Operator = std::array<unsigned, 6>;
+    const auto patch = [&](unsigned ch, unsigned algorithm, unsigned feedback, const std::array<Operator, 4> &ops) {
+        const int port = ch < 3 ? 0 : 1;
+        const unsigned c = ch % 3;
+        const unsigned slots[4] = {0, 8, 4, 12};
+        for (unsigned i = 0; i < 4; ++i)
+            for (unsigned r = 0; r < 6; ++r)
+                write(0, port, 0x30 + 0x10 * r + slots[i] + c, ops[i][r]);
+        write(0, port, 0xB0 + c, feedback << 3 | algorithm);
+        write(0, port, 0xB4 + c, 0xC0);
+    };
+    const auto note = [&](std::uint32_t at, unsigned ch, int semitones, std::uint32_t length) {
+        const int port = ch < 3 ? 0 : 1;
+        const unsigned c = ch % 3;
+        unsigned block = 4;
+        auto fnum = static_cast<unsigned>(
+            std::lround(440 * std::pow(2.0, semitones / 12.0) * 144 * 1048576 / vgm::kNtscYm2612Clock / 8));
+        for (; fnum > 0x7FF; fnum /= 2)
+            ++block;
+        write(at, port, 0xA4 + c, block << 3 | fnum >> 8);
+        write(at, port, 0xA0 + c, fnum & 0xFF);
+        const unsigned key = c | (ch < 3 ? 0 : 4);
+        write(at, 0, 0x28, 0xF0 | key);
+        write(at + length, 0, 0x28, key);
+    };
+    patch(0, 0, 5,
+          {Operator{0x71, 0x23, 0x1F, 0x05, 0x02, 0x27},
+           {0x0D, 0x2D, 0x1F, 0x05, 0x02, 0x27},
+           {0x33, 0x26, 0x1F, 0x05, 0x02, 0x27},
+           {0x01, 0x00, 0x1F, 0x07, 0x02, 0x3A}});
+    patch(1, 4, 6,
+          {Operator{0x02, 0x1E, 0x1F, 0x0A, 0x03, 0x46},
+           {0x01, 0x08, 0x1F, 0x08, 0x02, 0x26},
+           {0x04, 0x22, 0x1F, 0x0A, 0x03, 0x46},
+           {0x01, 0x06, 0x1F, 0x08, 0x02, 0x26}});
+    for (const unsigned ch : {3u, 4u})
+        patch(ch, 7, 0,
+              {Operator{0x01, 0x28, 0x14, 0x03, 0x01, 0x57},
+               {0x01, 0x28, 0x14, 0x03, 0x01, 0x57},
+               {0x01, 0x28, 0x14, 0x03, 0x01, 0x57},
+               {0x01, 0x28, 0x14, 0x03, 0x01, 0x57}});
+    constexpr std::uint32_t kEighth = 44100 * 60 / 132 / 2;
+    const int roots[4] = {0, 5, -3, 2};
+    const int melody[16] = {7, 9, 12, 9, 7, 4, 2, 4, 7, 12, 14, 12, 9, 7, 9, 4};
+    for (unsigned bar = 0; bar < 8; ++bar) {
+        const int root = roots[bar % 4];
+        for (unsigned step = 0; step < 8; ++step) {
+            const std::uint32_t at = (bar * 8 + step) * kEighth;
+            note(at, 0, root - 24 + (step % 2 ? 12 : 0), kEighth * 3 / 4);
+            if (step % 2 == 0)
+                note(at, 1, melody[(bar * 4 + step / 2) % 16] + root, kEighth * 3 / 2);
+            if (step == 0) {
+                note(at, 3, root - 5, kEighth * 7);
+                note(at, 4, root - 1, kEighth * 7);
+            }
+        }
+    }
+    // In time order; writes at the same sample in the order made (a key-off before the next key-on).
+    std::stable_sort(writes.begin(), writes.end(), [](const Write &a, const Write &b) { return a.at < b.at; });
+    vgm::VgmWriter out;
+    std::uint32_t now = 0;
+    for (const Write &w : writes) {
+        out.wait(w.at - now);
+        now = w.at;
+        out.writeYm2612(w.port, w.reg, w.value);
+    }
+    out.wait(64 * kEighth - now);
+    return out.finish({});
+}
+
+// However long the first blocks of a track take to mix, the output starts only once the blocks it
+// plays first are there: no frame of the start goes silent.
+TEST(PlayerSound, ABusyFmTrackStartsWithoutAnUnderrun)
+{
+    const auto folder = scratchFolder() / "busy_fm";
+    std::filesystem::create_directories(folder);
+    harpwell::test::writeFile(folder / "busy.vgm", busyFmTrack());
+    buildRom(romTools(), folder / "busy.gba", {(folder / "busy.vgm").string()});
+
+    Emulator emulator(folder / "busy.gba");
+    const PlayerStatus booted = boot(emulator);
+    const PlayerStatus started = play(emulator, 0);
+    ASSERT_EQ(started.state, PlayerState::Playing) << describe(started);
+    emulator.runFrames(framesIn(2));
+    const PlayerStatus status = readStatus(emulator);
+    ASSERT_EQ(status.state, PlayerState::Playing) << describe(status);
+    EXPECT_EQ(status.chipsPlayed & kChipYm2612, kChipYm2612) << describe(status);
+    EXPECT_EQ(status.qualityReduced, 0u) << describe(status);
+    EXPECT_EQ(status.underruns, booted.underruns) << describe(status);
 }
 
 // Long tracks, one stored compressed (unpacked into EWRAM) and one stored raw (played from the
