@@ -15,7 +15,7 @@ static int8_t ringRight[SOUND_RING_BLOCKS * MIXER_MAX_SAMPLES_PER_FRAME] __attri
 static struct
 {
     volatile uint32_t active, startPending, paused;
-    volatile uint32_t held; /* started, but not to play before sound_release */
+    volatile uint32_t held;   /* started, but not to play before sound_release */
     volatile uint32_t ending; /* no more blocks will come: running dry is the end, not an underrun */
     uint32_t blockSize;
     volatile uint32_t play;   /* block playing */
