@@ -42,6 +42,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -447,12 +448,13 @@ std::vector<std::string> listDirectory(const std::string &path)
                                            FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
         return {};
+    // Closed however the listing ends: a name that memory cannot hold ends it with bad_alloc.
+    const std::unique_ptr<void, decltype(&::FindClose)> search(find, &::FindClose);
     do {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
             names.push_back(narrow(name));
     } while (::FindNextFileW(find, &entry));
-    ::FindClose(find);
     sortNamesIgnoringCase(names);
     return names;
 }

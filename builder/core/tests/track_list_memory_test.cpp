@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -258,6 +259,12 @@ TEST_F(TrackListMemoryTest, AdditionThatRunsOutLeavesAConsistentListAndSaysWhich
         }
         ++failures;
     }
+    // No listing that ran out kept its folder open: Windows removes no folder while a search of it
+    // is open.
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(TrackListMemoryTest, DeletionThatRunsOutDeletesNothing)
