@@ -1,5 +1,6 @@
 #include "testsupport/temp_dir.h"
 
+#include "remove_tree.h"
 #include "testsupport/file_contents.h"
 
 #include <random>
@@ -11,18 +12,6 @@ namespace fs = std::filesystem;
 namespace harpwell::test {
 
 namespace {
-
-// Gives the owner back full access to every folder under `folder`, so that removal can reach and
-// delete what is inside.
-void restoreOwnerAccess(const fs::path &folder)
-{
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            restoreOwnerAccess(it->path());
-    }
-}
 
 // Names are UTF-8 text, as the builder holds paths. A plain string would be taken in the ANSI code
 // page on Windows (and not even the same way back), so they go through std::filesystem's UTF-8 forms.
@@ -69,9 +58,7 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    restoreOwnerAccess(m_path);
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
+    removeTree(m_path);
 }
 
 // Paths are given in the platform's preferred form ("\" on Windows), the form its programs print; as UTF-8
